@@ -1,0 +1,145 @@
+#include "catalog/file_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/numbered_error.h"
+
+namespace vorplex {
+namespace {
+
+constexpr size_t kReadAhead = 256 * 1024;
+
+}  // namespace
+
+FileTable::~FileTable() {
+  for (auto& [number, slot] : slots_) {
+    if (slot.handle >= 0) host_.Close(slot.handle);
+  }
+}
+
+void FileTable::Open(int number, const std::string& name, int record_length) {
+  traps_.Attempt([&] {
+    auto found = slots_.find(number);
+    if (found != slots_.end() && found->second.handle >= 0) RaiseError(55);
+    Slot slot;
+    slot.name = name;
+    slot.record_length = record_length;
+    slot.handle = host_.Open(name);
+    slots_[number] = std::move(slot);
+  });
+}
+
+void FileTable::OpenEmpty(int number, const std::string& name,
+                          int record_length) {
+  Open(number, name, record_length);
+  traps_.Attempt([&] {
+    Slot& slot = Use(number);
+    slot.cache.clear();
+    host_.Truncate(slot.handle, 0);
+  });
+}
+
+bool FileTable::IsOpen(int number) const {
+  auto found = slots_.find(number);
+  return found != slots_.end() && found->second.handle >= 0;
+}
+
+FileTable::Slot& FileTable::Use(int number) {
+  auto found = slots_.find(number);
+  if (found == slots_.end() || found->second.handle < 0) RaiseError(52);
+  return found->second;
+}
+
+void FileTable::CloseSlot(Slot& slot) {
+  if (slot.handle >= 0) host_.Close(slot.handle);
+  slot.handle = -1;
+  slot.cache.clear();
+}
+
+uint64_t FileTable::Length(int number) {
+  return traps_.Attempt([&] { return host_.Length(Use(number).handle); });
+}
+
+void FileTable::ReadRecord(int number, int64_t record,
+                           std::span<uint8_t> out) {
+  traps_.Attempt([&] {
+    Slot& slot = Use(number);
+    if (record < 1) RaiseError(63);
+    uint64_t offset = static_cast<uint64_t>(record - 1) *
+                      static_cast<uint64_t>(slot.record_length);
+    if (offset < slot.cache_offset ||
+        offset + out.size() > slot.cache_offset + slot.cache.size()) {
+      // Refill the read-ahead; a short block means the end of the file.
+      std::vector<uint8_t> block(std::max(kReadAhead, out.size()));
+      size_t got = host_.ReadAt(slot.handle, offset, block);
+      block.resize(got);
+      slot.cache = std::move(block);
+      slot.cache_offset = offset;
+    }
+    uint64_t start = offset - slot.cache_offset;
+    size_t available =
+        start >= slot.cache.size()
+            ? 0
+            : std::min(out.size(), slot.cache.size() - static_cast<size_t>(start));
+    if (available > 0) {
+      std::memcpy(out.data(), slot.cache.data() + start, available);
+    }
+    std::fill(out.begin() + static_cast<ptrdiff_t>(available), out.end(), 0);
+    if (available < out.size()) slot.cache.clear();
+  });
+}
+
+void FileTable::WriteAt(int number, Slot& slot, uint64_t offset,
+                        std::span<const uint8_t> bytes) {
+  (void)number;
+  slot.cache.clear();
+  try {
+    host_.WriteAt(slot.handle, offset, bytes);
+  } catch (const NumberedError& error) {
+    if (error.number() == 61) CloseSlot(slot);
+    throw;
+  }
+}
+
+void FileTable::WriteRecord(int number, int64_t record,
+                            std::span<const uint8_t> bytes) {
+  traps_.Attempt([&] {
+    Slot& slot = Use(number);
+    if (record < 1) RaiseError(63);
+    uint64_t offset = static_cast<uint64_t>(record - 1) *
+                      static_cast<uint64_t>(slot.record_length);
+    WriteAt(number, slot, offset, bytes);
+  });
+}
+
+int64_t FileTable::Append(int number, std::span<const uint8_t> bytes) {
+  return traps_.Attempt([&]() -> int64_t {
+    Slot& slot = Use(number);
+    auto length = host_.Length(slot.handle);
+    auto record_length = static_cast<uint64_t>(slot.record_length);
+    uint64_t partial = length % record_length;
+    if (partial != 0) {
+      std::vector<uint8_t> padding(record_length - partial, 0);
+      WriteAt(number, slot, length, padding);
+      length += padding.size();
+    }
+    WriteAt(number, slot, length, bytes);
+    return static_cast<int64_t>(length / record_length) + 1;
+  });
+}
+
+void FileTable::Sync(int number) {
+  traps_.Attempt([&] { host_.Sync(Use(number).handle); });
+}
+
+void FileTable::CloseAll() {
+  for (auto& [number, slot] : slots_) CloseSlot(slot);
+  slots_.clear();
+}
+
+void FileTable::Delete(const std::string& name) {
+  traps_.Attempt([&] { host_.Remove(name); });
+}
+
+}  // namespace vorplex

@@ -1,0 +1,88 @@
+// Numbered record files over the data folder: the fixed file numbers each
+// step opens, read and write by record number, and the counting forms.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "shell/traps.h"
+
+namespace vorplex {
+
+// The record count of a file of `length` bytes, in its three forms. The
+// unrounded quotient is compared with a record counter; for whole counters
+// "counter <= length / record_length" is the whole quotient again, so it is
+// computed with integers.
+struct RecordCount {
+  static int64_t Whole(uint64_t length, int record_length) {
+    return static_cast<int64_t>(length / static_cast<uint64_t>(record_length));
+  }
+  // Half-way rounds up; with an odd record length it never occurs exactly.
+  static int64_t Rounded(uint64_t length, int record_length) {
+    auto rl = static_cast<uint64_t>(record_length);
+    return static_cast<int64_t>((2 * length + rl) / (2 * rl));
+  }
+  // The last record a counter running 1, 2, 3 ... while not greater than the
+  // unrounded quotient reaches.
+  static int64_t Unrounded(uint64_t length, int record_length) {
+    return Whole(length, record_length);
+  }
+};
+
+class FileTable {
+ public:
+  FileTable(HostFiles& host, Traps& traps) : host_(host), traps_(traps) {}
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  // Opens `name` under `number`; creates a missing file, never shortens one.
+  void Open(int number, const std::string& name, int record_length);
+  // Opens `name` under `number` and empties it (for rewritten copies).
+  void OpenEmpty(int number, const std::string& name, int record_length);
+  bool IsOpen(int number) const;
+
+  uint64_t Length(int number);
+  // Reads out.size() bytes of record `record` (from 1); bytes past the end
+  // arrive as zero bytes.
+  void ReadRecord(int number, int64_t record, std::span<uint8_t> out);
+  // Writes the bytes at record `record`; on a full disk the bytes that
+  // fitted stay, the file is closed and 61 is raised.
+  void WriteRecord(int number, int64_t record, std::span<const uint8_t> bytes);
+  // Writes the bytes as the record after the last one; a trailing partial
+  // record is first padded with zero bytes. Returns the record number.
+  int64_t Append(int number, std::span<const uint8_t> bytes);
+  // Makes the file's data durable.
+  void Sync(int number);
+  void CloseAll();
+  // Raises 53 for a missing file.
+  void Delete(const std::string& name);
+
+  HostFiles& host() { return host_; }
+  Traps& traps() { return traps_; }
+
+ private:
+  struct Slot {
+    std::string name;
+    HostFiles::Handle handle = -1;
+    int record_length = 128;
+    bool broken = false;  // closed by a failed write: every use raises 52
+    // Read-ahead of whole blocks, dropped at every write.
+    uint64_t cache_offset = 0;
+    std::vector<uint8_t> cache;
+  };
+  Slot& Use(int number);
+  void CloseSlot(Slot& slot);
+  void WriteAt(int number, Slot& slot, uint64_t offset,
+               std::span<const uint8_t> bytes);
+
+  HostFiles& host_;
+  Traps& traps_;
+  std::map<int, Slot> slots_;
+};
+
+}  // namespace vorplex

@@ -1,0 +1,73 @@
+// The byte layouts of the data files, encoded and decoded in one place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorplex {
+
+inline constexpr char kCatalogFile[] = "VORPLEX.DBF";
+inline constexpr char kAddLogFile[] = "VORPLEX.OVL";
+inline constexpr char kResortFlagFile[] = "NEWFILE.NTX";
+inline constexpr char kCompactionFile[] = "TEMP.DBF";
+inline constexpr char kSortOutputFile[] = "SORTDATA.DAT";
+
+inline constexpr int kCatalogRecordLength = 59;
+inline constexpr int kAddLogRecordLength = 5;
+inline constexpr int kFlagRecordLength = 128;  // the default record length
+inline constexpr int kFlagTextLength = 12;
+
+inline constexpr char kDeletedMarker[] = "XXXXXXXX.XXX";
+inline constexpr char kNoDescription[] = "<NO DESCRIP>";
+
+using CatalogImage = std::array<uint8_t, kCatalogRecordLength>;
+
+// Left-aligned, blank-filled, cut at the field's width.
+template <size_t N>
+std::array<uint8_t, N> FieldText(std::string_view text) {
+  std::array<uint8_t, N> field;
+  field.fill(' ');
+  for (size_t i = 0; i < N && i < text.size(); ++i) {
+    field[i] = static_cast<uint8_t>(text[i]);
+  }
+  return field;
+}
+
+template <size_t N>
+std::string_view FieldView(const std::array<uint8_t, N>& field) {
+  return std::string_view(reinterpret_cast<const char*>(field.data()), N);
+}
+
+struct CatalogRecord {
+  std::array<uint8_t, 12> file_name{};
+  int16_t disk_number = 0;
+  std::array<uint8_t, 40> description{};
+  std::array<uint8_t, 5> version{};
+
+  static CatalogRecord Decode(const CatalogImage& image);
+  CatalogImage Encode() const;
+
+  std::string_view FileNameText() const { return FieldView(file_name); }
+  std::string_view DescriptionText() const { return FieldView(description); }
+  std::string_view VersionText() const { return FieldView(version); }
+  bool operator==(const CatalogRecord&) const = default;
+};
+
+struct AddLogRecord {
+  uint8_t marker = 'A';
+  int16_t disk_number = 0;
+  int16_t record_number = 0;  // the low 16 bits of the record number
+
+  static AddLogRecord Decode(const std::array<uint8_t, 5>& bytes);
+  std::array<uint8_t, 5> Encode() const;
+};
+
+using FlagText = std::array<uint8_t, kFlagTextLength>;
+
+// "NEW" and nine blanks.
+FlagText NewFlagText();
+bool FlagIsSet(const FlagText& flag);
+
+}  // namespace vorplex

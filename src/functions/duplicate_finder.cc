@@ -1,0 +1,7 @@
+#include "functions/duplicate_finder.h"
+
+namespace vorplex {
+
+void DuplicateFinder(Program& program) { (void)program; }
+
+}  // namespace vorplex

@@ -1,0 +1,10 @@
+// Menu function 4: browses the catalogue record by record and edits version and description.
+#pragma once
+
+namespace vorplex {
+
+class Program;
+
+void RecordEditor(Program& program);
+
+}  // namespace vorplex

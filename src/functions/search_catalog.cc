@@ -1,0 +1,7 @@
+#include "functions/search_catalog.h"
+
+namespace vorplex {
+
+void SearchCatalog(Program& program) { (void)program; }
+
+}  // namespace vorplex

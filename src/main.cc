@@ -1,0 +1,48 @@
+// Program entry: the host's devices, then the main menu until the end.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/drive_map.h"
+#include "platform/host_files.h"
+#include "platform/host_terminal.h"
+#include "platform/printer_port.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
+
+namespace {
+
+std::string Setting(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argv;
+  if (argc > 1) {
+    std::fprintf(stderr, "vorplex: takes no arguments\n");
+    return 1;
+  }
+  std::string error;
+  auto terminal = vorplex::OpenHostTerminal(error);
+  if (!terminal) {
+    std::fprintf(stderr, "vorplex: %s\n", error.c_str());
+    return 1;
+  }
+  auto printer = vorplex::MakeHostPrinterPort(Setting("VORPLEX_PRINTER", ""));
+  auto drives = vorplex::MakeHostDriveMap(Setting("VORPLEX_DRIVE_A", "/dev/fd0"),
+                                          Setting("VORPLEX_DRIVE_B", "/dev/fd1"));
+  auto files = vorplex::MakePosixHostFiles(".");
+  int status;
+  {
+    vorplex::Program program(
+        vorplex::Devices{*terminal, *printer, *drives, *files});
+    status = vorplex::RunProgram(program);
+  }
+  terminal.reset();
+  return status;
+}

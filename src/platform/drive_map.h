@@ -1,0 +1,25 @@
+// The diskette drives A: and B: as the host provides them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorplex {
+
+class DriveMap {
+ public:
+  virtual ~DriveMap() = default;
+  // Names of the ordinary files in the root directory of drive 'A' or 'B',
+  // in the order the medium keeps them, each upper case with base name and
+  // extension joined by "." (at most 12 characters). Raises 68, 71, 57 or
+  // 72 when the drive cannot be read.
+  virtual std::vector<std::string> ListRootFiles(char drive) = 0;
+};
+
+// Drives mapped to the paths `drive_a` and `drive_b` (image, block device
+// or folder).
+std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
+                                           std::string drive_b);
+
+}  // namespace vorplex

@@ -1,0 +1,41 @@
+// The files of the data folder as the host provides them. Every failure
+// raises a NumberedError through the host error table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace vorplex {
+
+class HostFiles {
+ public:
+  using Handle = int;
+  virtual ~HostFiles() = default;
+  // Opens for reading and writing; creates a missing file; never shortens.
+  virtual Handle Open(const std::string& name) = 0;
+  virtual void Close(Handle handle) = 0;
+  virtual uint64_t Length(Handle handle) = 0;
+  // Reads up to out.size() bytes at `offset`; returns how many were there.
+  virtual size_t ReadAt(Handle handle, uint64_t offset,
+                        std::span<uint8_t> out) = 0;
+  // Writes all bytes at `offset`. On a full disk the bytes that fitted stay
+  // written and 61 is raised.
+  virtual void WriteAt(Handle handle, uint64_t offset,
+                       std::span<const uint8_t> bytes) = 0;
+  virtual void Truncate(Handle handle, uint64_t length) = 0;
+  virtual void Sync(Handle handle) = 0;
+  virtual bool Exists(const std::string& name) = 0;
+  // Raises 53 for a missing file.
+  virtual void Remove(const std::string& name) = 0;
+  // Atomically gives `from` the name `to`, replacing it.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Makes the folder's entries (creations, renames, removals) durable.
+  virtual void SyncFolder() = 0;
+};
+
+// Files in the folder `folder` through POSIX calls.
+std::unique_ptr<HostFiles> MakePosixHostFiles(const std::string& folder);
+
+}  // namespace vorplex

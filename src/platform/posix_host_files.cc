@@ -1,0 +1,124 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/host_errors.h"
+#include "platform/host_files.h"
+#include "platform/numbered_error.h"
+
+namespace vorplex {
+namespace {
+
+class PosixHostFiles : public HostFiles {
+ public:
+  explicit PosixHostFiles(std::string folder) : folder_(std::move(folder)) {}
+
+  Handle Open(const std::string& name) override {
+    int fd;
+    do {
+      fd = ::open(PathOf(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseHostError(errno, HostOperation::kOpen);
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      RaiseError(75);
+    }
+    return fd;
+  }
+
+  void Close(Handle handle) override { ::close(handle); }
+
+  uint64_t Length(Handle handle) override {
+    struct stat info;
+    if (::fstat(handle, &info) != 0) RaiseHostError(errno, HostOperation::kRead);
+    return static_cast<uint64_t>(info.st_size);
+  }
+
+  size_t ReadAt(Handle handle, uint64_t offset,
+                std::span<uint8_t> out) override {
+    size_t done = 0;
+    while (done < out.size()) {
+      ssize_t n = ::pread(handle, out.data() + done, out.size() - done,
+                          static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseHostError(errno, HostOperation::kRead);
+      }
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+
+  void WriteAt(Handle handle, uint64_t offset,
+               std::span<const uint8_t> bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::pwrite(handle, bytes.data() + done, bytes.size() - done,
+                           static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        RaiseHostError(errno, HostOperation::kWrite);
+      }
+      if (n == 0) RaiseError(61);
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void Truncate(Handle handle, uint64_t length) override {
+    if (::ftruncate(handle, static_cast<off_t>(length)) != 0) {
+      RaiseHostError(errno, HostOperation::kWrite);
+    }
+  }
+
+  void Sync(Handle handle) override {
+    if (::fsync(handle) != 0) RaiseHostError(errno, HostOperation::kSync);
+  }
+
+  bool Exists(const std::string& name) override {
+    struct stat info;
+    return ::stat(PathOf(name).c_str(), &info) == 0;
+  }
+
+  void Remove(const std::string& name) override {
+    if (::unlink(PathOf(name).c_str()) != 0) {
+      RaiseHostError(errno, HostOperation::kDelete);
+    }
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    if (::rename(PathOf(from).c_str(), PathOf(to).c_str()) != 0) {
+      RaiseHostError(errno, HostOperation::kRename);
+    }
+  }
+
+  void SyncFolder() override {
+    int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) RaiseHostError(errno, HostOperation::kSync);
+    int result = ::fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    if (result != 0 && saved != EINVAL) {
+      RaiseHostError(saved, HostOperation::kSync);
+    }
+  }
+
+ private:
+  std::string PathOf(const std::string& name) const {
+    return folder_.empty() ? name : folder_ + "/" + name;
+  }
+
+  std::string folder_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostFiles> MakePosixHostFiles(const std::string& folder) {
+  return std::make_unique<PosixHostFiles>(folder);
+}
+
+}  // namespace vorplex

@@ -1,0 +1,29 @@
+// What stands for the first line printer: a byte sink that can fail with
+// the printer error numbers (68 not there, 24 not ready, 27 out of paper,
+// 25 fault, 57 other failures).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace vorplex {
+
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  // Opens the printer; raises 68 when there is none.
+  virtual void Open() = 0;
+  // Sends the bytes at once; raises a printer error number on failure, the
+  // bytes before the failure staying sent.
+  virtual void Write(std::span<const uint8_t> bytes) = 0;
+  // Ends the job; a spooler that failed raises 25.
+  virtual void Close() = 0;
+};
+
+// The printer named by the setting (a device, a file, or "|command");
+// empty means the first parallel printer.
+std::unique_ptr<PrinterPort> MakeHostPrinterPort(const std::string& setting);
+
+}  // namespace vorplex

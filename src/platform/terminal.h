@@ -1,0 +1,52 @@
+// What the program needs of the user's screen and keyboard: show a grid of
+// 25 x 80 code-page-437 cells, hand over PC keys, beep.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace vorplex {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// A character code and an attribute: background * 16 + foreground, + 128
+// for blinking.
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+using CellGrid = std::array<Cell, kScreenRows * kScreenColumns>;
+
+struct CursorView {
+  int row = 1;     // 1 to 25
+  int column = 1;  // 1 to 80
+  bool insert_mode = false;
+};
+
+// A PC key: an ordinary character code, or code 0 and a scan code.
+struct PcKey {
+  uint8_t code = 0;
+  uint8_t scan = 0;
+  bool extended() const { return code == 0; }
+  bool operator==(const PcKey&) const = default;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Shows the cells and the cursor. With `urgent` false the terminal may
+  // defer the update (it is called for every change during long work);
+  // with `urgent` true, before every wait for a key, it must show it now.
+  virtual void Show(const CellGrid& cells, const CursorView& cursor,
+                    bool urgent) = 0;
+  // The next key; with `wait` false returns at once, empty when none is
+  // there.
+  virtual std::optional<PcKey> ReadKey(bool wait) = 0;
+  virtual void Beep() = 0;
+};
+
+}  // namespace vorplex

@@ -1,0 +1,7 @@
+#include "printouts/listing_printout.h"
+
+namespace vorplex {
+
+void ListingPrintout(Program& program) { (void)program; }
+
+}  // namespace vorplex

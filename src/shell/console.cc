@@ -1,0 +1,176 @@
+#include "shell/console.h"
+
+#include <string>
+
+namespace vorplex {
+
+Console::Console(Traps& traps, Terminal& terminal, PrinterChannel& printer)
+    : traps_(traps), terminal_(terminal), printer_(printer) {}
+
+void Console::SetColor(int foreground, int background) {
+  traps_.Attempt([&] {
+    if (foreground < 0 || foreground > 31 || background < 0 ||
+        background > 15) {
+      RaiseError(5);
+    }
+    foreground_ = foreground;
+    background_ = background;
+    int attribute = (background % 8) * 16 + foreground % 16;
+    if (foreground >= 16) attribute += 128;
+    attribute_ = static_cast<uint8_t>(attribute);
+  });
+}
+
+void Console::ClearScreen() {
+  screen_.ClearScrollArea(attribute_);
+  row_ = 1;
+  column_ = 1;
+  pending_ = false;
+  Refresh(false);
+}
+
+void Console::MoveCursor(int row, int column) {
+  traps_.Attempt([&] {
+    if (row < 1 || row > kScreenRows || column < 1 ||
+        column > kScreenColumns) {
+      RaiseError(5);
+    }
+    row_ = row;
+    column_ = column;
+    pending_ = false;
+  });
+}
+
+int Console::Position(Target target) const {
+  if (target == Target::kPrinter) return printer_.head_column() + 1;
+  return pending_ ? kScreenColumns + 1 : column_;
+}
+
+void Console::PrintText(Target target, std::string_view text, bool line_end) {
+  // Fit rule: an item longer than the room left starts a new line, unless
+  // the line is still empty.
+  int position = Position(target);
+  if (!text.empty() && position != 1 &&
+      text.size() > static_cast<size_t>(kScreenColumns + 1 - position)) {
+    LineEnd(target);
+  }
+  if (target == Target::kPrinter) {
+    printer_.Send(text);
+  } else {
+    ScreenText(text);
+  }
+  if (line_end) LineEnd(target);
+}
+
+void Console::PrintNumber(Target target, const Number& number, bool line_end) {
+  PrintText(target, NumberText(number) + " ", line_end);
+}
+
+void Console::TabTo(Target target, int column) {
+  if (column < 1) column = 1;
+  if (column > kScreenColumns) {
+    column %= kScreenColumns;
+    if (column == 0) column = 1;
+  }
+  if (Position(target) > column) LineEnd(target);
+  int blanks = column - Position(target);
+  if (blanks > 0) PrintText(target, std::string(blanks, ' '), false);
+}
+
+void Console::LineEnd(Target target) {
+  if (target == Target::kPrinter) {
+    printer_.Send("\r\n");
+    return;
+  }
+  ScreenLineEnd();
+  Refresh(false);
+}
+
+void Console::PrintAt(int row, int column, std::string_view text,
+                      bool line_end) {
+  MoveCursor(row, column);
+  PrintText(Target::kScreen, text, line_end);
+}
+
+void Console::Beep() { terminal_.Beep(); }
+
+void Console::Refresh(bool urgent) {
+  terminal_.Show(screen_.cells(), CursorView{row_, column_, insert_mode_},
+                 urgent);
+}
+
+void Console::ScreenText(std::string_view text) {
+  for (char c : text) ScreenCharacter(static_cast<uint8_t>(c));
+  Refresh(false);
+}
+
+void Console::ScreenCharacter(uint8_t code) {
+  switch (code) {
+    case 7:
+      Beep();
+      return;
+    case 9: {
+      // Blanks up to the next of the columns 9, 17, 25 ...
+      do {
+        ScreenGlyph(' ');
+      } while (!pending_ && (column_ - 1) % 8 != 0);
+      return;
+    }
+    case 10:
+    case 13:
+      ScreenLineEnd();
+      return;
+    case 11:
+      row_ = 1;
+      column_ = 1;
+      pending_ = false;
+      return;
+    case 12:
+      screen_.ClearScrollArea(attribute_);
+      row_ = 1;
+      column_ = 1;
+      pending_ = false;
+      return;
+    case 28:
+      pending_ = false;
+      if (column_ < kScreenColumns) ++column_;
+      return;
+    case 29:
+      pending_ = false;
+      if (column_ > 1) --column_;
+      return;
+    case 30:
+      pending_ = false;
+      if (row_ > 1) --row_;
+      return;
+    case 31:
+      pending_ = false;
+      if (row_ < 24) ++row_;
+      return;
+    default:
+      ScreenGlyph(code);
+  }
+}
+
+void Console::ScreenGlyph(uint8_t code) {
+  if (pending_) ScreenLineEnd();
+  screen_.at(row_, column_) = Cell{code, attribute_};
+  if (column_ == kScreenColumns) {
+    pending_ = true;
+  } else {
+    ++column_;
+  }
+}
+
+void Console::ScreenLineEnd() {
+  pending_ = false;
+  column_ = 1;
+  if (row_ < 24) {
+    ++row_;
+  } else {
+    screen_.ScrollUp(attribute_);
+    row_ = 24;
+  }
+}
+
+}  // namespace vorplex

@@ -1,0 +1,106 @@
+// The console rules of every screen and printout: colours, cursor with its
+// pending line end, the fit rule, control characters, tabs and line ends, on
+// either target.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/terminal.h"
+#include "shell/number_text.h"
+#include "shell/printer_channel.h"
+#include "shell/screen_buffer.h"
+#include "shell/traps.h"
+
+namespace vorplex {
+
+enum class Target { kScreen, kPrinter };
+
+class Console {
+ public:
+  Console(Traps& traps, Terminal& terminal, PrinterChannel& printer);
+
+  // Foreground 0 to 31 (16 and up blink), background 0 to 15; others
+  // raise 5.
+  void SetColor(int foreground, int background);
+  void ClearScreen();
+  // Row 1 to 25, column 1 to 80; others raise 5. Drops a pending line end.
+  void MoveCursor(int row, int column);
+
+  void PrintText(Target target, std::string_view text, bool line_end);
+  void PrintNumber(Target target, const Number& number, bool line_end);
+  void TabTo(Target target, int column);
+  void LineEnd(Target target);
+
+  // MoveCursor and PrintText on the screen.
+  void PrintAt(int row, int column, std::string_view text,
+               bool line_end = true);
+
+  void Beep();
+  // Hands the screen to the terminal; `urgent` before a wait for a key.
+  void Refresh(bool urgent);
+  void set_insert_mode(bool insert) { insert_mode_ = insert; }
+
+  const ScreenBuffer& screen() const { return screen_; }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool line_end_pending() const { return pending_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  uint8_t attribute() const { return attribute_; }
+
+ private:
+  void ScreenText(std::string_view text);
+  void ScreenCharacter(uint8_t code);
+  void ScreenGlyph(uint8_t code);
+  void ScreenLineEnd();
+  void PrinterText(std::string_view text);
+  // The print position: the column the next character goes to (81 while a
+  // line end is pending).
+  int Position(Target target) const;
+
+  Traps& traps_;
+  Terminal& terminal_;
+  PrinterChannel& printer_;
+  ScreenBuffer screen_;
+  int foreground_ = 7;
+  int background_ = 0;
+  uint8_t attribute_ = 0x07;
+  int row_ = 1;
+  int column_ = 1;
+  bool pending_ = false;
+  bool insert_mode_ = false;
+};
+
+// One print statement: a run of items on one target of which only the last
+// may end the line.
+//   PrintStatement(console).At(6, 30).Text("ADDING FILE ").Text(name).End();
+class PrintStatement {
+ public:
+  explicit PrintStatement(Console& console, Target target = Target::kScreen)
+      : console_(console), target_(target) {}
+  PrintStatement& At(int row, int column) {
+    console_.MoveCursor(row, column);
+    return *this;
+  }
+  PrintStatement& Text(std::string_view text) {
+    console_.PrintText(target_, text, false);
+    return *this;
+  }
+  PrintStatement& Num(const Number& number) {
+    console_.PrintNumber(target_, number, false);
+    return *this;
+  }
+  PrintStatement& Tab(int column) {
+    console_.TabTo(target_, column);
+    return *this;
+  }
+  // Ends the statement with a line end.
+  void End() { console_.LineEnd(target_); }
+
+ private:
+  Console& console_;
+  Target target_;
+};
+
+}  // namespace vorplex

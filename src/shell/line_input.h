@@ -1,0 +1,24 @@
+// Line input: the prompt with its "? ", the editing keys, and the value
+// rules with "Redo from start" and "Overflow".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorplex {
+
+class Program;
+
+// Reads a line and returns its text value.
+std::string ReadLine(Program& program, std::string_view prompt);
+// Reads a line and returns its 16-bit integer value (empty gives 0).
+int16_t ReadInteger(Program& program, std::string_view prompt);
+
+enum class ValueStatus { kValid, kInvalid, kOverflow };
+
+// The value rules applied to a typed line.
+ValueStatus TextValue(std::string_view line, std::string& value);
+ValueStatus IntegerValue(std::string_view line, int16_t& value);
+
+}  // namespace vorplex

@@ -1,0 +1,96 @@
+#include "shell/main_menu.h"
+
+#include <string>
+
+#include "functions/add_or_update_disk.h"
+#include "functions/duplicate_finder.h"
+#include "functions/record_editor.h"
+#include "functions/search_catalog.h"
+#include "printouts/document_printout.h"
+#include "printouts/help_screens.h"
+#include "printouts/listing_printout.h"
+#include "shell/error_handlers.h"
+#include "shell/line_input.h"
+#include "shell/program.h"
+#include "shell/text.h"
+#include "shell/window.h"
+
+namespace vorplex {
+namespace {
+
+struct MenuItem {
+  int row;
+  const char* text;
+};
+
+// In the order they are printed.
+constexpr MenuItem kMenuItems[] = {
+    {7, "(1)              SEARCH FOR A FILE"},
+    {8, "(2)              ADD OR UPDATE FILES"},
+    {9, "(3)              LOOK FOR DUPLICATES"},
+    {10, "(4)              EDIT DESCRIPTION"},
+    {11, "(5)              PRINT LISTING OF FILES"},
+    {19, "(P)              PRINT THE MANUAL"},
+    {18, "(H)              HELP"},
+    {17, "(I)              INFORMATION"},
+    {12, "(6)              END"},
+};
+
+void Dispatch(Program& program, const std::string& choice) {
+  const std::string upper = UpperCase(choice);
+  if (choice == "1") {
+    SearchCatalog(program);
+  } else if (upper == "I") {
+    InformationScreen(program);
+  } else if (upper == "H") {
+    HelpScreen(program);
+  } else if (upper == "P") {
+    DocumentPrintout(program);
+  } else if (choice == "2") {
+    PurgeDiskEntries(program);
+    ScanDiskette(program);
+  } else if (choice == "3") {
+    DuplicateFinder(program);
+  } else if (choice == "4") {
+    RecordEditor(program);
+  } else if (choice == "5") {
+    ListingPrintout(program);
+  } else if (choice == "6") {
+    program.console().SetColor(7, 0);
+    program.console().ClearScreen();
+    EndProgram(program);
+  }
+}
+
+}  // namespace
+
+void MenuPass(Program& program) {
+  Console& console = program.console();
+  console.SetColor(7, 0);
+  console.ClearScreen();
+  ArmFatalErrorHandler(program);
+  StandardWindow(console);
+  for (const MenuItem& item : kMenuItems) {
+    console.PrintAt(item.row, 25, item.text);
+  }
+  console.PrintAt(22, 10, program.values().footer_line);
+  console.MoveCursor(15, 18);
+  program.values().menu_choice =
+      ReadLine(program, "TYPE THE FUNCTION YOU WISH TO PERFORM");
+  Dispatch(program, program.values().menu_choice);
+}
+
+void MainMenu(Program& program) {
+  for (;;) MenuPass(program);
+}
+
+int RunProgram(Program& program) {
+  program.values().footer_line = kFooterLine;
+  try {
+    MainMenu(program);
+  } catch (const ProgramExit& exit) {
+    return exit.status();
+  }
+}
+
+}  // namespace vorplex

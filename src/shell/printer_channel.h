@@ -1,0 +1,34 @@
+// The byte stream to the line printer: opened by the first byte sent while
+// closed, a head column of printable characters, CR LF after the 80th.
+#pragma once
+
+#include <string_view>
+
+#include "platform/printer_port.h"
+#include "shell/traps.h"
+
+namespace vorplex {
+
+class PrinterChannel {
+ public:
+  PrinterChannel(PrinterPort& port, Traps& traps)
+      : port_(port), traps_(traps) {}
+
+  // Sends the bytes unchanged and at once, each write through the traps.
+  void Send(std::string_view bytes);
+  // Closes the port; the head column survives.
+  void Close();
+  bool is_open() const { return open_; }
+  // Printable characters already on the current line, 0 to 80.
+  int head_column() const { return head_column_; }
+
+ private:
+  void Write(std::string_view bytes);
+
+  PrinterPort& port_;
+  Traps& traps_;
+  bool open_ = false;
+  int head_column_ = 0;
+};
+
+}  // namespace vorplex

@@ -1,0 +1,33 @@
+#include "shell/screen_buffer.h"
+
+#include <algorithm>
+
+namespace vorplex {
+
+ScreenBuffer::ScreenBuffer() { cells_.fill(Cell{' ', 0x07}); }
+
+void ScreenBuffer::ClearScrollArea(uint8_t attribute) {
+  std::fill(cells_.begin(), cells_.begin() + 24 * kScreenColumns,
+            Cell{' ', attribute});
+}
+
+void ScreenBuffer::ScrollUp(uint8_t attribute) {
+  std::copy(cells_.begin() + kScreenColumns, cells_.begin() + 24 * kScreenColumns,
+            cells_.begin());
+  std::fill(cells_.begin() + 23 * kScreenColumns,
+            cells_.begin() + 24 * kScreenColumns, Cell{' ', attribute});
+}
+
+std::string ScreenBuffer::RowText(int row) const {
+  return Text(row, 1, kScreenColumns);
+}
+
+std::string ScreenBuffer::Text(int row, int first, int last) const {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    text.push_back(static_cast<char>(at(row, column).character));
+  }
+  return text;
+}
+
+}  // namespace vorplex

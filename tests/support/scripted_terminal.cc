@@ -1,0 +1,88 @@
+#include "support/scripted_terminal.h"
+
+namespace vorplex::testing {
+
+ScriptedTerminal::ScriptedTerminal() { cells_.fill(Cell{' ', 0x07}); }
+
+ScriptedTerminal& ScriptedTerminal::Type(std::string_view characters) {
+  for (char c : characters) Press(keys::Char(c));
+  return *this;
+}
+
+ScriptedTerminal& ScriptedTerminal::Press(PcKey key) {
+  script_.push_back(Step{key, false, nullptr});
+  return *this;
+}
+
+ScriptedTerminal& ScriptedTerminal::Line(std::string_view characters) {
+  Type(characters);
+  return Press(keys::kEnter);
+}
+
+ScriptedTerminal& ScriptedTerminal::TypeAhead(std::string_view characters) {
+  for (char c : characters) PressAhead(keys::Char(c));
+  return *this;
+}
+
+ScriptedTerminal& ScriptedTerminal::PressAhead(PcKey key) {
+  script_.push_back(Step{key, true, nullptr});
+  return *this;
+}
+
+ScriptedTerminal& ScriptedTerminal::Then(std::function<void()> action) {
+  script_.push_back(Step{PcKey{}, false, std::move(action)});
+  return *this;
+}
+
+bool ScriptedTerminal::exhausted() const { return keys_left() == 0; }
+
+size_t ScriptedTerminal::keys_left() const {
+  size_t count = 0;
+  for (const Step& step : script_) count += step.action ? 0 : 1;
+  return count;
+}
+
+void ScriptedTerminal::Show(const CellGrid& cells, const CursorView& cursor,
+                            bool urgent) {
+  cells_ = cells;
+  cursor_ = cursor;
+  if (urgent) ++urgent_shows_;
+}
+
+void ScriptedTerminal::RunActions() {
+  while (!script_.empty() && script_.front().action) {
+    auto action = std::move(script_.front().action);
+    script_.pop_front();
+    action();
+  }
+}
+
+std::optional<PcKey> ScriptedTerminal::ReadKey(bool wait) {
+  if (!wait) {
+    if (!script_.empty() && script_.front().ahead) {
+      PcKey key = script_.front().key;
+      script_.pop_front();
+      return key;
+    }
+    return std::nullopt;
+  }
+  RunActions();
+  if (script_.empty()) throw ScriptExhausted();
+  PcKey key = script_.front().key;
+  script_.pop_front();
+  return key;
+}
+
+std::string ScriptedTerminal::Row(int row) const {
+  return Text(row, 1, kScreenColumns);
+}
+
+std::string ScriptedTerminal::Text(int row, int first, int last) const {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    text.push_back(static_cast<char>(At(row, column).character));
+  }
+  return text;
+}
+
+}  // namespace vorplex::testing

@@ -1,6 +1,7 @@
 // Program entry: the host's devices, then the main menu until the end.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
   auto printer = vorplex::MakeHostPrinterPort(Setting("VORPLEX_PRINTER", ""));
   auto drives = vorplex::MakeHostDriveMap(Setting("VORPLEX_DRIVE_A", "/dev/fd0"),
                                           Setting("VORPLEX_DRIVE_B", "/dev/fd1"));
+  // A write beyond the file-size limit then fails as a full disk (61)
+  // instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto files = vorplex::MakePosixHostFiles(".");
   int status;
   {

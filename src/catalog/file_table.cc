@@ -61,8 +61,7 @@ uint64_t FileTable::Length(int number) {
   return traps_.Attempt([&] { return host_.Length(Use(number).handle); });
 }
 
-void FileTable::ReadRecord(int number, int64_t record,
-                           std::span<uint8_t> out) {
+void FileTable::ReadRecord(int number, int64_t record, std::span<uint8_t> out) {
   traps_.Attempt([&] {
     Slot& slot = Use(number);
     if (record < 1) RaiseError(63);
@@ -81,7 +80,8 @@ void FileTable::ReadRecord(int number, int64_t record,
     size_t available =
         start >= slot.cache.size()
             ? 0
-            : std::min(out.size(), slot.cache.size() - static_cast<size_t>(start));
+            : std::min(out.size(),
+                       slot.cache.size() - static_cast<size_t>(start));
     if (available > 0) {
       std::memcpy(out.data(), slot.cache.data() + start, available);
     }
@@ -90,9 +90,8 @@ void FileTable::ReadRecord(int number, int64_t record,
   });
 }
 
-void FileTable::WriteAt(int number, Slot& slot, uint64_t offset,
+void FileTable::WriteAt(Slot& slot, uint64_t offset,
                         std::span<const uint8_t> bytes) {
-  (void)number;
   slot.cache.clear();
   try {
     host_.WriteAt(slot.handle, offset, bytes);
@@ -109,7 +108,7 @@ void FileTable::WriteRecord(int number, int64_t record,
     if (record < 1) RaiseError(63);
     uint64_t offset = static_cast<uint64_t>(record - 1) *
                       static_cast<uint64_t>(slot.record_length);
-    WriteAt(number, slot, offset, bytes);
+    WriteAt(slot, offset, bytes);
   });
 }
 
@@ -121,10 +120,10 @@ int64_t FileTable::Append(int number, std::span<const uint8_t> bytes) {
     uint64_t partial = length % record_length;
     if (partial != 0) {
       std::vector<uint8_t> padding(record_length - partial, 0);
-      WriteAt(number, slot, length, padding);
+      WriteAt(slot, length, padding);
       length += padding.size();
     }
-    WriteAt(number, slot, length, bytes);
+    WriteAt(slot, length, bytes);
     return static_cast<int64_t>(length / record_length) + 1;
   });
 }

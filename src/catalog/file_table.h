@@ -70,15 +70,14 @@ class FileTable {
     std::string name;
     HostFiles::Handle handle = -1;
     int record_length = 128;
-    bool broken = false;  // closed by a failed write: every use raises 52
     // Read-ahead of whole blocks, dropped at every write.
     uint64_t cache_offset = 0;
     std::vector<uint8_t> cache;
   };
   Slot& Use(int number);
   void CloseSlot(Slot& slot);
-  void WriteAt(int number, Slot& slot, uint64_t offset,
-               std::span<const uint8_t> bytes);
+  // A full disk closes the slot, so that every later use raises 52.
+  void WriteAt(Slot& slot, uint64_t offset, std::span<const uint8_t> bytes);
 
   HostFiles& host_;
   Traps& traps_;

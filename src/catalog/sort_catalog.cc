@@ -1,7 +1,248 @@
 #include "catalog/sort_catalog.h"
 
-namespace vorplex {
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <string>
 
-void SortCatalog(Program& program) { (void)program; }
+#include "catalog/file_table.h"
+#include "catalog/records.h"
+#include "shell/console.h"
+#include "shell/program.h"
+
+namespace vorplex {
+namespace {
+
+constexpr int kCatalogNumber = 1;
+constexpr int kOutputNumber = 2;
+constexpr size_t kImageLength = kCatalogRecordLength;
+// Records moved per file read or write.
+constexpr int64_t kBlockRecords = 4096;
+// How many entries ahead the gather of sorted images fetches.
+constexpr int64_t kGatherAhead = 8;
+// Ranges up to this size are sorted by insertion.
+constexpr int64_t kInsertionLimit = 16;
+// The buckets whose progress is shown: '!' to 'Z'.
+constexpr int kFirstShownBucket = 33;
+constexpr int kLastShownBucket = 90;
+
+// '!' to 'Z' first, then the bytes above 'Z' and last those below '!', so
+// every record has a bucket.
+std::array<uint8_t, 256> BucketOrder() {
+  std::array<uint8_t, 256> order{};
+  size_t at = 0;
+  for (int code = kFirstShownBucket; code <= 255; ++code) {
+    order[at++] = static_cast<uint8_t>(code);
+  }
+  for (int code = 0; code < kFirstShownBucket; ++code) {
+    order[at++] = static_cast<uint8_t>(code);
+  }
+  return order;
+}
+
+// Unsigned byte order of the keys from one character position to the end.
+class KeyOrder {
+ public:
+  explicit KeyOrder(int key_start)
+      : offset_(static_cast<size_t>(
+            std::clamp(key_start - 1, 0, static_cast<int>(kImageLength)))) {}
+
+  int Compare(const SortEntry& a, const SortEntry& b) const {
+    if (offset_ == 0) {
+      if (a.first_word != b.first_word)
+        return a.first_word < b.first_word ? -1 : 1;
+      if (a.second_word != b.second_word)
+        return a.second_word < b.second_word ? -1 : 1;
+      return std::memcmp(a.image + 16, b.image + 16, kImageLength - 16);
+    }
+    return std::memcmp(a.image + offset_, b.image + offset_,
+                       kImageLength - offset_);
+  }
+  bool operator()(const SortEntry& a, const SortEntry& b) const {
+    return Compare(a, b) < 0;
+  }
+
+ private:
+  size_t offset_;
+};
+
+void InsertionSort(SortArray& array, int64_t first, int64_t last,
+                   const KeyOrder& order) {
+  for (int64_t i = first + 1; i <= last; ++i) {
+    SortEntry entry = array[i];
+    int64_t j = i;
+    for (; j > first && order(entry, array[j - 1]); --j) {
+      array[j] = array[j - 1];
+    }
+    array[j] = entry;
+  }
+}
+
+void HeapSort(SortArray& array, int64_t first, int64_t last,
+              const KeyOrder& order) {
+  auto begin = array.begin() + first;
+  auto end = array.begin() + last + 1;
+  std::make_heap(begin, end, order);
+  std::sort_heap(begin, end, order);
+}
+
+int BitWidth(uint64_t n) {
+  int width = 0;
+  for (; n != 0; n >>= 1) ++width;
+  return width;
+}
+
+// Sorts first to last; `budget` partitions may still be made before the
+// rest is heap-sorted.
+void SortRange(PseudoRandom& random, SortArray& array, int64_t first,
+               int64_t last, const KeyOrder& order, int budget) {
+  while (last - first + 1 > kInsertionLimit) {
+    if (budget-- == 0) {
+      HeapSort(array, first, last, order);
+      return;
+    }
+    const SortEntry pivot = array[RandomPivot(random, first, last)];
+    // Three parts: [first, less) below the pivot, [less, i) equal to it,
+    // (greater, last] above it.
+    int64_t less = first;
+    int64_t i = first;
+    int64_t greater = last;
+    while (i <= greater) {
+      int c = order.Compare(array[i], pivot);
+      if (c < 0) {
+        std::swap(array[less++], array[i++]);
+      } else if (c > 0) {
+        std::swap(array[i], array[greater--]);
+      } else {
+        ++i;
+      }
+    }
+    if (less - first < last - greater) {
+      SortRange(random, array, first, less - 1, order, budget);
+      first = greater + 1;
+    } else {
+      SortRange(random, array, greater + 1, last, order, budget);
+      last = less - 1;
+    }
+  }
+  if (first < last) InsertionSort(array, first, last, order);
+}
+
+// The whole records of file 1, read in blocks.
+std::vector<uint8_t> ReadCatalogImages(FileTable& files, int64_t count) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kImageLength);
+  for (int64_t record = 1; record <= count; record += kBlockRecords) {
+    int64_t records = std::min(kBlockRecords, count - record + 1);
+    files.ReadRecord(
+        kCatalogNumber, record,
+        std::span<uint8_t>(
+            bytes.data() + static_cast<size_t>(record - 1) * kImageLength,
+            static_cast<size_t>(records) * kImageLength));
+  }
+  return bytes;
+}
+
+// Writes positions first to last - 1 from `output_record` on; returns the
+// next output record number.
+int64_t WriteImages(FileTable& files, const SortArray& array, int64_t first,
+                    int64_t last, int64_t output_record,
+                    std::vector<uint8_t>& block) {
+  for (int64_t at = first; at < last; at += kBlockRecords) {
+    int64_t records = std::min(kBlockRecords, last - at);
+    for (int64_t k = 0; k < records; ++k) {
+      // The images lie scattered over the catalogue: fetch ahead.
+      if (at + k + kGatherAhead < last) {
+        __builtin_prefetch(array[at + k + kGatherAhead].image);
+        __builtin_prefetch(array[at + k + kGatherAhead].image + 58);
+      }
+      std::memcpy(block.data() + static_cast<size_t>(k) * kImageLength,
+                  array[at + k].image, kImageLength);
+    }
+    files.WriteRecord(
+        kOutputNumber, output_record,
+        std::span<const uint8_t>(block.data(),
+                                 static_cast<size_t>(records) * kImageLength));
+    output_record += records;
+  }
+  return output_record;
+}
+
+}  // namespace
+
+SortEntry MakeSortEntry(const uint8_t* image) {
+  uint64_t first_word = 0;
+  uint64_t second_word = 0;
+  for (size_t i = 0; i < 8; ++i) first_word = (first_word << 8) | image[i];
+  for (size_t i = 8; i < 16; ++i) second_word = (second_word << 8) | image[i];
+  return SortEntry{first_word, second_word, image};
+}
+
+int64_t RandomPivot(PseudoRandom& random, int64_t first, int64_t last) {
+  double r = random.Next();
+  auto offset = static_cast<int64_t>(
+      std::floor(r * static_cast<double>(last - first + 1)));
+  return std::min(first + offset, last);
+}
+
+void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
+                    int64_t last, int key_start) {
+  if (first >= last) return;
+  const int budget = 2 * BitWidth(static_cast<uint64_t>(last - first + 1));
+  SortRange(random, array, first, last, KeyOrder(key_start), budget);
+}
+
+void SortCatalog(Program& program) {
+  FileTable& files = program.files();
+  Console& console = program.console();
+  files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
+  files.OpenEmpty(kOutputNumber, kSortOutputFile, kCatalogRecordLength);
+  const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
+                                               kCatalogRecordLength);
+  const std::vector<uint8_t> catalog = ReadCatalogImages(files, count);
+
+  // Lay the records out bucket after bucket in one pass.
+  std::array<int64_t, 256> sizes{};
+  for (int64_t i = 0; i < count; ++i) {
+    ++sizes[catalog[static_cast<size_t>(i) * kImageLength]];
+  }
+  const std::array<uint8_t, 256> order = BucketOrder();
+  std::array<int64_t, 256> starts{};
+  int64_t next = 0;
+  for (uint8_t bucket : order) {
+    starts[bucket] = next;
+    next += sizes[bucket];
+  }
+  SortArray array(static_cast<size_t>(count));
+  std::array<int64_t, 256> fill = starts;
+  for (int64_t i = 0; i < count; ++i) {
+    const uint8_t* image =
+        catalog.data() + static_cast<size_t>(i) * kImageLength;
+    array[fill[image[0]]++] = MakeSortEntry(image);
+  }
+
+  std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kImageLength);
+  int64_t output_record = 1;
+  for (uint8_t bucket : order) {
+    const bool shown =
+        bucket >= kFirstShownBucket && bucket <= kLastShownBucket;
+    // The searching message stands while a pass reads records, so an empty
+    // catalogue never shows it.
+    if (shown && count > 0) {
+      PrintStatement(console)
+          .At(4, 30)
+          .Text("SEARCHING ")
+          .Text(std::string(1, static_cast<char>(bucket)))
+          .End();
+    }
+    const int64_t first = starts[bucket];
+    const int64_t end = first + sizes[bucket];
+    QuickSortRange(program.random(), array, first, end - 1, 1);
+    if (shown) console.PrintAt(4, 30, "SORTING             ");
+    output_record = WriteImages(files, array, first, end, output_record, block);
+  }
+  program.CloseAll();
+}
 
 }  // namespace vorplex

@@ -1,4 +1,5 @@
-// Menu function 4: browses the catalogue record by record and edits version and description.
+// Menu function 4: browses the catalogue record by record and edits version and
+// description.
 #pragma once
 
 namespace vorplex {

@@ -33,7 +33,8 @@ int ErrorNumberForErrno(int host_errno, HostOperation operation) {
       return 70;
     case EACCES:
     case EPERM:
-      return 75;
+      // A drive this user may not read is one the system cannot address.
+      return operation == HostOperation::kDrive ? 68 : 75;
     case EBUSY:
     case ETXTBSY:
       return 70;
@@ -41,7 +42,7 @@ int ErrorNumberForErrno(int host_errno, HostOperation operation) {
     case ENODEV:
       return 68;
     case ENOTDIR:
-      return 76;
+      return operation == HostOperation::kDrive ? 68 : 76;
     case EISDIR:
       return 75;
     case ENOMEM:

@@ -1,19 +1,13 @@
-// TEMPORARY: replaced by the real printer port.
-#include "platform/numbered_error.h"
+#include "platform/host_printer_ports.h"
 #include "platform/printer_port.h"
 
 namespace vorplex {
-namespace {
-class MissingPrinter : public PrinterPort {
- public:
-  void Open() override { RaiseError(68); }
-  void Write(std::span<const uint8_t>) override { RaiseError(68); }
-  void Close() override {}
-};
-}  // namespace
 
-std::unique_ptr<PrinterPort> MakeHostPrinterPort(const std::string&) {
-  return std::make_unique<MissingPrinter>();
+std::unique_ptr<PrinterPort> MakeHostPrinterPort(const std::string& setting) {
+  if (!setting.empty() && setting.front() == '|') {
+    return MakeSpoolerPrinterPort(setting.substr(1));
+  }
+  return MakePathPrinterPort(setting.empty() ? kFirstLinePrinter : setting);
 }
 
 }  // namespace vorplex

@@ -1,11 +1,203 @@
-// TEMPORARY: replaced by the real terminal layer.
+// The user's terminal: a TtySession for the device and its signals, a
+// ScreenWriter for the output and a KeyDecoder for the input. Frames that
+// need not be shown at once are written by a small helper thread at most
+// about 60 times a second, so that long work printing for every record
+// costs almost nothing and its last text is still shown while it runs.
 #include "platform/host_terminal.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/screen_writer.h"
+#include "platform/terminal_strings.h"
+#include "platform/tty_session.h"
+
 namespace vorplex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
+// How long a lone Esc waits for the rest of a possible key sequence.
+constexpr auto kEscapePause = std::chrono::milliseconds(40);
+
+constexpr char kSmallWindowNotice[] =
+    "\x1b[0m\x1b[2J\x1b[H"
+    "Please make the window 80 x 25 or larger";
+
+class HostTerminal : public Terminal {
+ public:
+  HostTerminal(std::unique_ptr<TtySession> tty, const TerminalStrings& strings)
+      : tty_(std::move(tty)),
+        writer_(strings.cursor),
+        decoder_(strings.keys),
+        flusher_(StartFlusher()) {}
+
+  ~HostTerminal() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    flusher_wake_.notify_all();
+    flusher_.join();
+    std::lock_guard lock(mutex_);
+    SendLocked();  // the last screen stays visible after the program
+  }
+
+  void Show(const CellGrid& cells, const CursorView& cursor,
+            bool urgent) override {
+    std::lock_guard lock(mutex_);
+    frame_ = cells;
+    cursor_ = cursor;
+    have_frame_ = true;
+    if (urgent) {
+      SendLocked();
+    } else if (!pending_) {
+      pending_ = true;
+      pending_since_ = Clock::now();
+      flusher_wake_.notify_one();
+    }
+  }
+
+  std::optional<PcKey> ReadKey(bool wait) override {
+    for (;;) {
+      std::string bytes = tty_->Read();
+      auto now = Clock::now();
+      std::vector<PcKey> decoded;
+      if (!bytes.empty()) {
+        last_input_ = now;
+        decoder_.Feed(bytes, decoded);
+      } else if (decoder_.waiting() && now - last_input_ >= kEscapePause) {
+        decoder_.Pause(decoded);
+      }
+      if (tty_->hung_up()) raise(SIGHUP);
+      bool hidden;
+      {
+        std::lock_guard lock(mutex_);
+        if (tty_->SignalPending()) SendLocked();
+        hidden = too_small_;
+      }
+      // Keys typed while the screen is hidden by the notice were typed
+      // blind; they are dropped.
+      if (!hidden) keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+      if (!keys_.empty()) {
+        PcKey key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      if (!wait) return std::nullopt;
+      int timeout = -1;
+      if (decoder_.waiting()) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            last_input_ + kEscapePause - now);
+        timeout = static_cast<int>(std::max<long>(left.count(), 0));
+      }
+      tty_->Wait(timeout);
+    }
+  }
+
+  void Beep() override {
+    std::lock_guard lock(mutex_);
+    tty_->Write("\a");
+  }
+
+ private:
+  // The helper starts with every signal blocked, so that the handlers
+  // always run on the program's own thread.
+  std::thread StartFlusher() {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    std::thread thread([this] { FlushDeferredFrames(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return thread;
+  }
+
+  void FlushDeferredFrames() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      if (!pending_) {
+        flusher_wake_.wait(lock);
+      } else if (Clock::now() < pending_since_ + kFrameInterval) {
+        flusher_wake_.wait_until(lock, pending_since_ + kFrameInterval);
+      } else {
+        SendLocked();
+      }
+    }
+  }
+
+  // Writes what changed since the last frame sent, after a resize or a
+  // resume the whole frame; while the window is too small only the notice.
+  void SendLocked() {
+    pending_ = false;
+    bool resized = tty_->TakeResized();
+    if (tty_->TakeResumed()) writer_.Invalidate();
+    if (resized || !size_checked_) {
+      size_checked_ = true;
+      TtySize size = tty_->Size();
+      bool small = size.rows > 0 && size.columns > 0 &&
+                   (size.rows < kScreenRows || size.columns < kScreenColumns);
+      if (small) {
+        tty_->Write(kSmallWindowNotice);
+        too_small_ = true;
+        return;
+      }
+      if (too_small_ || resized) writer_.Invalidate();
+      too_small_ = false;
+    }
+    if (too_small_ || !have_frame_) return;
+    std::string bytes = writer_.Update(frame_, cursor_);
+    if (!bytes.empty()) tty_->Write(bytes);
+  }
+
+  std::unique_ptr<TtySession> tty_;
+
+  // Guarded by mutex_: the frame last handed over, the writer and the
+  // terminal's output.
+  std::mutex mutex_;
+  std::condition_variable flusher_wake_;
+  CellGrid frame_{};
+  CursorView cursor_;
+  bool have_frame_ = false;
+  bool pending_ = false;
+  Clock::time_point pending_since_;
+  bool stop_ = false;
+  bool size_checked_ = false;
+  bool too_small_ = false;
+  ScreenWriter writer_;
+
+  // Used by the program's thread only.
+  KeyDecoder decoder_;
+  std::deque<PcKey> keys_;
+  Clock::time_point last_input_;
+
+  std::thread flusher_;
+};
+
+}  // namespace
 
 std::unique_ptr<Terminal> OpenHostTerminal(std::string& error) {
-  error = "terminal layer not built yet";
-  return nullptr;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  TerminalStrings strings = ReadTerminalStrings(STDOUT_FILENO);
+  // Autowrap off: a cell written into the last column never scrolls.
+  std::string start = strings.keypad_on + "\x1b[?7l";
+  std::string restore = "\x1b[0m" + strings.cursor.reset + strings.keypad_off +
+                        "\x1b[?7h\x1b[?25h";
+  auto tty = TtySession::Open(start, restore, error);
+  if (!tty) return nullptr;
+  return std::make_unique<HostTerminal>(std::move(tty), strings);
 }
 
 }  // namespace vorplex

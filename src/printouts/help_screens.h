@@ -5,6 +5,10 @@ namespace vorplex {
 
 class Program;
 
+// The maker's signature on row 22 from column 40; its fifth character is
+// the heart.
+inline constexpr char kSignatureText[] = "Luv,\x03Quennick";
+
 void HelpScreen(Program& program);
 void InformationScreen(Program& program);
 

@@ -1,7 +1,73 @@
 #include "printouts/listing_printout.h"
 
-namespace vorplex {
+#include <cstdint>
+#include <string>
 
-void ListingPrintout(Program& program) { (void)program; }
+#include "catalog/records.h"
+#include "shell/console.h"
+#include "shell/program.h"
+#include "shell/window.h"
+
+namespace vorplex {
+namespace {
+
+constexpr int kCatalogNumber = 1;
+constexpr int kPageEndAt = 55;
+constexpr char kPageEnd[] = "\f";
+constexpr char kCloseLine[] = "\x14";
+
+// The record as stored: name, the disk number with its sign position and
+// trailing blank, description, version. It starts on an empty printed line
+// and stays below 80 characters, so one item gives the same bytes as one
+// item per field.
+std::string RecordLine(const CatalogRecord& record) {
+  std::string line(record.FileNameText());
+  line += NumberText(Number(record.disk_number));
+  line += ' ';
+  line += record.DescriptionText();
+  line += record.VersionText();
+  return line;
+}
+
+}  // namespace
+
+void PrintListingHeader(Program& program, int& page_lines) {
+  page_lines = 1;
+  PrintStatement(program.console(), Target::kPrinter)
+      .Text(kListingHeader)
+      .End();
+}
+
+void ListingPrintout(Program& program) {
+  Console& console = program.console();
+  StandardScreen(console);
+  console.PrintAt(6, 30, "READING DATA:");
+  console.PrintAt(6, 30, "PRINTING DATA TO YOUR PRINTER");
+
+  int page_lines = 0;
+  PrintListingHeader(program, page_lines);
+
+  FileTable& files = program.files();
+  files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
+  const int64_t count =
+      RecordCount::Rounded(files.Length(kCatalogNumber), kCatalogRecordLength);
+  CatalogImage image;
+  for (int64_t number = 1; number <= count; ++number) {
+    files.ReadRecord(kCatalogNumber, number, image);
+    PrintStatement(console, Target::kPrinter)
+        .Text(RecordLine(CatalogRecord::Decode(image)))
+        .End();
+    if (++page_lines >= kPageEndAt) {
+      PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();
+      PrintListingHeader(program, page_lines);
+    }
+  }
+  files.CloseAll();
+
+  // The printer is closed after the close line, so that a spooler receives
+  // the whole listing as one job.
+  PrintStatement(console, Target::kPrinter).Text(kCloseLine).End();
+  program.CloseAll();
+}
 
 }  // namespace vorplex

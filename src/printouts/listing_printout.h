@@ -5,6 +5,13 @@ namespace vorplex {
 
 class Program;
 
+// The column header line of the listing, 60 characters.
+inline constexpr char kListingHeader[] =
+    "    NAME     ##               DESCRIPTION               VER ";
+
 void ListingPrintout(Program& program);
+
+// Sends the header line and starts a page: `page_lines` becomes 1.
+void PrintListingHeader(Program& program, int& page_lines);
 
 }  // namespace vorplex

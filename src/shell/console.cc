@@ -31,8 +31,7 @@ void Console::ClearScreen() {
 
 void Console::MoveCursor(int row, int column) {
   traps_.Attempt([&] {
-    if (row < 1 || row > kScreenRows || column < 1 ||
-        column > kScreenColumns) {
+    if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
       RaiseError(5);
     }
     row_ = row;
@@ -90,6 +89,13 @@ void Console::PrintAt(int row, int column, std::string_view text,
                       bool line_end) {
   MoveCursor(row, column);
   PrintText(Target::kScreen, text, line_end);
+}
+
+void Console::PrintGlyph(uint8_t code) { ScreenGlyph(code); }
+
+void Console::MoveCursorPastColumn80(int row) {
+  MoveCursor(row, kScreenColumns);
+  if (row_ == row && column_ == kScreenColumns) pending_ = true;
 }
 
 void Console::Beep() { terminal_.Beep(); }

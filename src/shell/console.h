@@ -36,6 +36,13 @@ class Console {
   void PrintAt(int row, int column, std::string_view text,
                bool line_end = true);
 
+  // Writes `code` at the cursor as a glyph, never as a control: the echo
+  // of a typed character. The cursor moves on as for printed text.
+  void PrintGlyph(uint8_t code);
+  // Puts the cursor in column 80 of `row` in the pending-line-end state, as
+  // a character written into that column leaves it.
+  void MoveCursorPastColumn80(int row);
+
   void Beep();
   // Hands the screen to the terminal; `urgent` before a wait for a key.
   void Refresh(bool urgent);

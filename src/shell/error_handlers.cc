@@ -18,12 +18,18 @@ bool HasOwnMessage(int number) {
 
 std::string_view ErrorMessage(int number) {
   switch (number) {
-    case 57: return "You should probably format the diskette.";
-    case 61: return "There is no room remaining on the disk.";
-    case 64: return "The drive name you specified was not correct.";
-    case 68: return "The drive you named is unavailable.";
-    case 71: return "The drive was not ready. Check the drive!";
-    default: return kUnexpected;
+    case 57:
+      return "You should probably format the diskette.";
+    case 61:
+      return "There is no room remaining on the disk.";
+    case 64:
+      return "The drive name you specified was not correct.";
+    case 68:
+      return "The drive you named is unavailable.";
+    case 71:
+      return "The drive was not ready. Check the drive!";
+    default:
+      return kUnexpected;
   }
 }
 
@@ -91,9 +97,7 @@ TrapAnswer DriveRetryHandler(Program& program, int number) {
 
 void ErrorScreen(Console& console) {
   console.ClearScreen();
-  FramedWindow(console, 3, 1, 78, 23, 14, 1);
-  console.SetColor(3, 1);
-  console.PrintAt(2, 32, kScreenTitle);
+  StandardWindow(console);
   console.PrintAt(10, 39, "ERROR");
 }
 

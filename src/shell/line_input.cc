@@ -1,61 +1,58 @@
-// TEMPORARY minimal line input; the full editor replaces this file.
 #include "shell/line_input.h"
 
+#include "shell/line_editor.h"
 #include "shell/program.h"
 
 namespace vorplex {
 namespace {
 
-std::string ReadTypedLine(Program& program, std::string_view prompt) {
+// Shows the prompt with its "? " and edits one line until Enter; Ctrl+C or
+// Ctrl+Break ends the program.
+std::string TypedLine(Program& program, std::string_view prompt) {
   Console& console = program.console();
   console.PrintText(Target::kScreen, std::string(prompt) + "? ", false);
-  std::string line;
+  LineEditor editor(console);
   for (;;) {
-    PcKey key = program.keyboard().TakeKey();
-    if (key.extended()) continue;
-    if (key.code == 13) break;
-    if (key.code == 8) {
-      if (!line.empty()) line.pop_back();
-      continue;
+    switch (editor.Apply(program.keyboard().TakeKey())) {
+      case LineEditor::Outcome::kEditing:
+        break;
+      case LineEditor::Outcome::kDone:
+        console.LineEnd(Target::kScreen);
+        return editor.text();
+      case LineEditor::Outcome::kBreak:
+        program.keyboard().Clear();
+        console.set_insert_mode(false);
+        editor.PlaceCursorAtEnd();
+        console.PrintText(Target::kScreen, "*Break*", true);
+        EndProgram(program);
     }
-    line.push_back(static_cast<char>(key.code));
-    console.PrintText(Target::kScreen, std::string(1, static_cast<char>(key.code)), false);
   }
-  console.LineEnd(Target::kScreen);
-  return line;
+}
+
+template <class Value, class Rule>
+Value ReadValue(Program& program, std::string_view prompt, Rule rule) {
+  for (;;) {
+    Value value{};
+    const ValueStatus status = rule(TypedLine(program, prompt), value);
+    if (status == ValueStatus::kValid) return value;
+    ShowRedoNotice(program, status);
+  }
 }
 
 }  // namespace
 
-ValueStatus TextValue(std::string_view line, std::string& value) {
-  size_t start = line.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) {
-    value.clear();
-    return ValueStatus::kValid;
-  }
-  std::string_view rest = line.substr(start);
-  size_t end = rest.find_last_not_of(' ');
-  value = std::string(rest.substr(0, end + 1));
-  return ValueStatus::kValid;
-}
-
-ValueStatus IntegerValue(std::string_view line, int16_t& value) {
-  std::string text;
-  TextValue(line, text);
-  value = static_cast<int16_t>(text.empty() ? 0 : std::stoi(text));
-  return ValueStatus::kValid;
-}
-
 std::string ReadLine(Program& program, std::string_view prompt) {
-  std::string value;
-  TextValue(ReadTypedLine(program, prompt), value);
-  return value;
+  return ReadValue<std::string>(program, prompt,
+                                [](std::string_view line, std::string& value) {
+                                  return TextValue(line, value);
+                                });
 }
 
 int16_t ReadInteger(Program& program, std::string_view prompt) {
-  int16_t value = 0;
-  IntegerValue(ReadTypedLine(program, prompt), value);
-  return value;
+  return ReadValue<int16_t>(program, prompt,
+                            [](std::string_view line, int16_t& value) {
+                              return IntegerValue(line, value);
+                            });
 }
 
 }  // namespace vorplex

@@ -21,4 +21,9 @@ enum class ValueStatus { kValid, kInvalid, kOverflow };
 ValueStatus TextValue(std::string_view line, std::string& value);
 ValueStatus IntegerValue(std::string_view line, int16_t& value);
 
+// What a rejected line shows after its line end: the row below the typed
+// text skipped, "Overflow" for an overflow, then "Redo from start"; the
+// prompt is shown again in column 1 of the row after it.
+void ShowRedoNotice(Program& program, ValueStatus status);
+
 }  // namespace vorplex

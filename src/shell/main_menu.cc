@@ -37,32 +37,56 @@ constexpr MenuItem kMenuItems[] = {
 };
 
 void Dispatch(Program& program, const std::string& choice) {
-  const std::string upper = UpperCase(choice);
-  if (choice == "1") {
-    SearchCatalog(program);
-  } else if (upper == "I") {
-    InformationScreen(program);
-  } else if (upper == "H") {
-    HelpScreen(program);
-  } else if (upper == "P") {
-    DocumentPrintout(program);
-  } else if (choice == "2") {
-    PurgeDiskEntries(program);
-    ScanDiskette(program);
-  } else if (choice == "3") {
-    DuplicateFinder(program);
-  } else if (choice == "4") {
-    RecordEditor(program);
-  } else if (choice == "5") {
-    ListingPrintout(program);
-  } else if (choice == "6") {
-    program.console().SetColor(7, 0);
-    program.console().ClearScreen();
-    EndProgram(program);
+  switch (MenuFunctionFor(choice)) {
+    case MenuFunction::kSearch:
+      SearchCatalog(program);
+      return;
+    case MenuFunction::kInformation:
+      InformationScreen(program);
+      return;
+    case MenuFunction::kHelp:
+      HelpScreen(program);
+      return;
+    case MenuFunction::kDocument:
+      DocumentPrintout(program);
+      return;
+    case MenuFunction::kAddOrUpdate:
+      PurgeDiskEntries(program);
+      ScanDiskette(program);
+      return;
+    case MenuFunction::kDuplicates:
+      DuplicateFinder(program);
+      return;
+    case MenuFunction::kEditor:
+      RecordEditor(program);
+      return;
+    case MenuFunction::kListing:
+      ListingPrintout(program);
+      return;
+    case MenuFunction::kEnd:
+      program.console().SetColor(7, 0);
+      program.console().ClearScreen();
+      EndProgram(program);
+    case MenuFunction::kNothing:
+      return;
   }
 }
 
 }  // namespace
+
+MenuFunction MenuFunctionFor(std::string_view choice) {
+  const std::string upper = UpperCase(choice);
+  if (choice == "1") return MenuFunction::kSearch;
+  if (upper == "I") return MenuFunction::kInformation;
+  if (upper == "H") return MenuFunction::kHelp;
+  if (upper == "P") return MenuFunction::kDocument;
+  if (choice == "2") return MenuFunction::kAddOrUpdate;
+  if (choice == "3") return MenuFunction::kDuplicates;
+  if (choice == "4") return MenuFunction::kEditor;
+  if (choice == "5") return MenuFunction::kListing;
+  if (choice == "6") return MenuFunction::kEnd;
+  return MenuFunction::kNothing;
+}
 
 void MenuPass(Program& program) {
   Console& console = program.console();

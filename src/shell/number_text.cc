@@ -1,17 +1,98 @@
-// TEMPORARY integer-only number text; the full rules replace this file.
 #include "shell/number_text.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace vorplex {
+namespace {
+
+constexpr int kSignificantDigits = 7;
+
+// The decimal digits of a single-precision magnitude rounded to seven
+// significant digits (a dropped digit of 5 or more rounds up), trailing
+// zeros removed, and the power of ten of the first digit.
+struct RoundedDecimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+RoundedDecimal RoundToSeven(float magnitude) {
+  // A float's exact decimal expansion has fewer than 120 significant digits,
+  // so this text is exact and the rounding sees the true dropped digit.
+  char text[160];
+  std::snprintf(text, sizeof text, "%.120e", static_cast<double>(magnitude));
+  std::string all;
+  const char* p = text;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') all.push_back(*p);
+  }
+  RoundedDecimal result;
+  result.exponent = std::atoi(p + 1);
+  result.digits = all.substr(0, kSignificantDigits);
+  if (all[kSignificantDigits] >= '5') {
+    int i = kSignificantDigits - 1;
+    while (i >= 0 && result.digits[i] == '9') {
+      result.digits[i] = '0';
+      --i;
+    }
+    if (i >= 0) {
+      ++result.digits[i];
+    } else {
+      result.digits.insert(0, 1, '1');
+      result.digits.pop_back();
+      ++result.exponent;
+    }
+  }
+  while (result.digits.size() > 1 && result.digits.back() == '0') {
+    result.digits.pop_back();
+  }
+  return result;
+}
+
+std::string ScientificText(const RoundedDecimal& number) {
+  std::string text(1, number.digits[0]);
+  if (number.digits.size() > 1) text += "." + number.digits.substr(1);
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%c%02d",
+                number.exponent < 0 ? '-' : '+', std::abs(number.exponent));
+  return text + exponent;
+}
+
+std::string FixedText(const RoundedDecimal& number) {
+  const int places_before_point = number.exponent + 1;
+  if (places_before_point <= 0) {
+    return "." + std::string(-places_before_point, '0') + number.digits;
+  }
+  std::string text = number.digits;
+  if (static_cast<int>(text.size()) <= places_before_point) {
+    return text + std::string(places_before_point - text.size(), '0');
+  }
+  text.insert(places_before_point, 1, '.');
+  return text;
+}
+
+std::string SingleText(float value) {
+  const std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
+  if (std::isnan(value)) return " NaN";
+  if (std::isinf(value)) return sign + "Inf";
+  if (value == 0) return " 0";
+  const RoundedDecimal number = RoundToSeven(std::fabs(value));
+  const int digits = static_cast<int>(number.digits.size());
+  const int places_after_point = digits - 1 - number.exponent;
+  if (number.exponent >= kSignificantDigits ||
+      places_after_point > kSignificantDigits) {
+    return sign + ScientificText(number);
+  }
+  return sign + FixedText(number);
+}
+
+}  // namespace
 
 std::string NumberText(const Number& number) {
-  if (number.is_single()) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(number.single()));
-    return (number.single() < 0 ? "" : " ") + std::string(text);
-  }
-  int32_t value = number.integer();
+  if (number.is_single()) return SingleText(number.single());
+  const int32_t value = number.integer();
   return (value < 0 ? "" : " ") + std::to_string(value);
 }
 

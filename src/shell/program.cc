@@ -32,8 +32,7 @@ void EndProgram(Program& program) {
   throw ProgramExit(0);
 }
 
-void StopProgram(Program& program, const std::string& where,
-                 int error_number) {
+void StopProgram(Program& program, const std::string& where, int error_number) {
   Console& console = program.console();
   console.LineEnd(Target::kScreen);
   console.LineEnd(Target::kScreen);

@@ -29,8 +29,11 @@ TrapAnswer Traps::Run(Trap& trap, int number) {
 
 TrapAnswer Traps::Take(int number) {
   if (skip_depth_ > 0) return TrapAnswer::kSkip;
-  if (drive_.handler && !drive_.running) return Run(drive_, number);
-  if (fatal_.handler && !fatal_.running) return Run(fatal_, number);
+  // While the program-wide trap runs, only a skip guard answers.
+  if (!fatal_.running) {
+    if (drive_.handler && !drive_.running) return Run(drive_, number);
+    if (fatal_.handler) return Run(fatal_, number);
+  }
   if (unhandled_notice_) {
     auto notice = std::move(unhandled_notice_);
     unhandled_notice_ = nullptr;

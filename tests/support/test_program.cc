@@ -62,6 +62,12 @@ TestProgram::TestProgram()
   program.values().footer_line = kFooterLine;
 }
 
+TestProgram::TestProgram(const FilesWrapper& wrap)
+    : files(wrap(MakePosixHostFiles(folder.path()), folder.path())),
+      program(Devices{terminal, printer, drives, *files}) {
+  program.values().footer_line = kFooterLine;
+}
+
 RunResult TestProgram::Run(const std::function<void(Program&)>& routine) {
   try {
     ArmFatalErrorHandler(program);

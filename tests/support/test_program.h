@@ -70,7 +70,13 @@ struct RunResult {
 
 class TestProgram {
  public:
+  // Puts a layer over the real files of the data folder `folder`.
+  using FilesWrapper = std::function<std::unique_ptr<HostFiles>(
+      std::unique_ptr<HostFiles> real, const std::string& folder)>;
+
   TestProgram();
+  // The program's files go through the layer `wrap` makes.
+  explicit TestProgram(const FilesWrapper& wrap);
 
   // Runs `routine` with the program-wide trap armed as the menu arms it.
   RunResult Run(const std::function<void(Program&)>& routine);

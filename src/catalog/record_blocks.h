@@ -1,0 +1,45 @@
+// A pass over a run of records of an open record file, read in blocks of
+// many records through the file table: one read per block, not per record.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "catalog/file_table.h"
+
+namespace vorplex {
+
+class RecordBlocks {
+ public:
+  // Records `first` to `last` (from 1) of the file open under `number`.
+  // Bytes past the end of the file arrive as zero bytes.
+  RecordBlocks(FileTable& files, int number, int record_length, int64_t first,
+               int64_t last);
+
+  // The bytes of the next record of the run; empty once the run is done.
+  std::span<const uint8_t> Next();
+  // The number of the record that Next returned last.
+  int64_t record() const { return next_ - 1; }
+
+  // Passes over the records ahead whose bytes nowhere hold `text`, so that
+  // Next returns the first record that may have a field holding it. A
+  // record with such a field is never passed over.
+  void SkipRecordsWithout(std::string_view text);
+
+ private:
+  // Reads the block that starts at the next record unless it is at hand.
+  void Load();
+
+  FileTable& files_;
+  int number_;
+  size_t record_length_;
+  int64_t next_;
+  int64_t last_;
+  int64_t block_first_ = 0;  // the record at the start of block_
+  int64_t block_records_ = 0;
+  std::vector<uint8_t> block_;
+};
+
+}  // namespace vorplex

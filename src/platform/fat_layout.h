@@ -1,0 +1,30 @@
+// Where the parts of a FAT volume lie, taken from its boot sector (or, for a
+// DOS 1.x diskette without a parameter block, from its media byte) after
+// every field has been checked.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/image_source.h"
+
+namespace vorplex {
+
+enum class FatType { kFat12, kFat16, kFat32 };
+
+struct FatLayout {
+  FatType type = FatType::kFat12;
+  uint32_t bytes_per_sector = 0;
+  uint32_t sectors_per_cluster = 0;
+  uint32_t cluster_count = 0;  // data clusters, numbered 2 to count + 1
+  uint64_t fat_offset = 0;     // byte offset of the FAT in use
+  uint64_t root_offset = 0;    // FAT12/16: byte offset of the root
+  uint32_t root_entries = 0;   // FAT12/16: slots of the root
+  uint64_t data_offset = 0;    // byte offset of cluster 2
+  uint32_t root_cluster = 0;   // FAT32: first cluster of the root
+};
+
+// Raises 57 for a medium that is not a FAT volume or whose parameter block
+// is damaged, 72 for a FAT volume of a geometry this reader does not take.
+FatLayout ReadFatLayout(ImageSource& image);
+
+}  // namespace vorplex

@@ -1,0 +1,101 @@
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_errors.h"
+#include "platform/host_printer_io.h"
+#include "platform/host_printer_ports.h"
+#include "platform/numbered_error.h"
+#include "platform/printer_status.h"
+
+namespace vorplex {
+namespace {
+
+bool IsDevicePath(const std::string& path) { return path.starts_with("/dev/"); }
+
+class PathPrinterPort : public PrinterPort {
+ public:
+  explicit PathPrinterPort(std::string path) : path_(std::move(path)) {}
+  ~PathPrinterPort() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PathPrinterPort(const PathPrinterPort&) = delete;
+  PathPrinterPort& operator=(const PathPrinterPort&) = delete;
+
+  void Open() override {
+    if (fd_ >= 0) return;
+    struct stat info;
+    bool exists = ::stat(path_.c_str(), &info) == 0;
+    if (!exists && (errno != ENOENT || IsDevicePath(path_))) {
+      RaiseHostError(errno, HostOperation::kPrinter);
+    }
+    device_ = exists && S_ISCHR(info.st_mode);
+    // Non-blocking only while opening, so that a pipe without a reader
+    // fails instead of hanging.
+    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    if (!device_) flags |= O_APPEND | O_CREAT;
+    int fd;
+    do {
+      fd = ::open(path_.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseError(OpenErrorNumber(errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    int status = 0;
+    has_status_ = device_ && ::ioctl(fd_, LPGETSTATUS, &status) == 0;
+  }
+
+  void Write(std::span<const uint8_t> bytes) override {
+    if (fd_ < 0) RaiseError(68);
+    // A parallel printer that reports trouble is not written to: the driver
+    // would wait for it without end.
+    if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);
+    int result = WriteEveryByte(fd_, bytes);
+    if (result == 0) return;
+    if (result == kRefused) RaiseError(68);
+    if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);
+    if (device_ && result == ENOSPC) RaiseError(27);
+    if (result == EPIPE) RaiseError(25);
+    RaiseHostError(result, HostOperation::kPrinter);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0 && errno != EINTR) {
+      RaiseHostError(errno, HostOperation::kPrinter);
+    }
+  }
+
+ private:
+  int OpenErrorNumber(int error) const {
+    if (device_ && error == ENOSPC) return 27;
+    if (device_ && error == EBUSY) return 24;
+    return ErrorNumberForErrno(error, HostOperation::kPrinter);
+  }
+
+  int StatusError() const {
+    if (!has_status_) return 0;
+    int status = 0;
+    if (::ioctl(fd_, LPGETSTATUS, &status) != 0) return 0;
+    return PrinterStatusError(status);
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  bool device_ = false;
+  bool has_status_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterPort> MakePathPrinterPort(const std::string& path) {
+  return std::make_unique<PathPrinterPort>(path);
+}
+
+}  // namespace vorplex

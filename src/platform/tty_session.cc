@@ -1,0 +1,254 @@
+#include "platform/tty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vorplex {
+namespace {
+
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
+                                   SIGTSTP, SIGCONT, SIGWINCH};
+
+// A signal handler can reach no object, so what the handlers need lives in
+// this one record: written while the session opens, before any handler is
+// installed, and cleared after they are removed; the handlers themselves
+// only set the two flags and write to the self-pipe. Only one session can
+// be open at a time.
+struct SignalContext {
+  int tty = -1;
+  int wake_write = -1;
+  termios saved{};
+  termios raw{};
+  char start[256] = {};
+  size_t start_length = 0;
+  char restore[256] = {};
+  size_t restore_length = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t resumed = 0;
+};
+SignalContext signal_context;
+
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, bytes, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+// The terminal as it was before the session: the restore bytes, then the
+// saved mode. Async-signal-safe.
+void PutTerminalBack() {
+  SignalContext& c = signal_context;
+  WriteAll(c.tty, c.restore, c.restore_length);
+  tcsetattr(c.tty, TCSADRAIN, &c.saved);
+}
+
+void Wake() {
+  char byte = 0;
+  [[maybe_unused]] ssize_t ignored = write(signal_context.wake_write, &byte, 1);
+}
+
+void SetDefaultAndRaise(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal_number);
+}
+
+void InstallHandler(int signal_number, void (*handler)(int),
+                    struct sigaction* old) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int other : kHandledSignals) {
+    if (other != SIGCONT) sigaddset(&action.sa_mask, other);
+  }
+  sigaction(signal_number, &action, old);
+}
+
+void OnEndSignal(int signal_number) {
+  PutTerminalBack();
+  SetDefaultAndRaise(signal_number);
+}
+
+void OnSuspend(int signal_number);
+
+void OnResume(int) {
+  int saved_errno = errno;
+  SignalContext& c = signal_context;
+  tcsetattr(c.tty, TCSADRAIN, &c.raw);
+  WriteAll(c.tty, c.start, c.start_length);
+  c.resumed = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnSuspend(int signal_number) {
+  int saved_errno = errno;
+  PutTerminalBack();
+  SetDefaultAndRaise(signal_number);  // stops here until SIGCONT
+  InstallHandler(SIGTSTP, OnSuspend, nullptr);
+  errno = saved_errno;
+}
+
+void OnResize(int) {
+  int saved_errno = errno;
+  signal_context.resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void CopyInto(char (&target)[256], size_t& length, std::string_view bytes) {
+  length = std::min(bytes.size(), sizeof target);
+  std::memcpy(target, bytes.data(), length);
+}
+
+termios RawMode(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
+                                        INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &=
+      ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace
+
+std::unique_ptr<TtySession> TtySession::Open(std::string_view start,
+                                             std::string_view restore,
+                                             std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  if (signal_context.tty >= 0) {
+    error = "the terminal is already in use";
+    return nullptr;
+  }
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
+    error = std::string("cannot open the terminal: ") + std::strerror(errno);
+    return nullptr;
+  }
+  termios saved{};
+  int pipe_ends[2];
+  if (tcgetattr(tty, &saved) != 0 ||
+      pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC) != 0) {
+    error = std::string("cannot set up the terminal: ") + std::strerror(errno);
+    close(tty);
+    return nullptr;
+  }
+  SignalContext& c = signal_context;
+  c.tty = tty;
+  c.wake_write = pipe_ends[1];
+  c.saved = saved;
+  c.raw = RawMode(saved);
+  CopyInto(c.start, c.start_length, start);
+  CopyInto(c.restore, c.restore_length, restore);
+  c.resized = 0;
+  c.resumed = 0;
+
+  std::unique_ptr<TtySession> session(new TtySession(tty, pipe_ends[0]));
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    int number = kHandledSignals[i];
+    void (*handler)(int) = number == SIGTSTP    ? OnSuspend
+                           : number == SIGCONT  ? OnResume
+                           : number == SIGWINCH ? OnResize
+                                                : OnEndSignal;
+    InstallHandler(number, handler, &session->old_actions_[i]);
+  }
+  tcsetattr(tty, TCSADRAIN, &c.raw);
+  WriteAll(tty, c.start, c.start_length);
+  return session;
+}
+
+TtySession::TtySession(int tty, int wake_read)
+    : tty_(tty), wake_read_(wake_read) {}
+
+TtySession::~TtySession() {
+  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    sigaction(kHandledSignals[i], &old_actions_[i], nullptr);
+  }
+  PutTerminalBack();
+  close(signal_context.wake_write);
+  close(wake_read_);
+  close(tty_);
+  signal_context = SignalContext{};
+}
+
+void TtySession::Write(std::string_view bytes) {
+  WriteAll(tty_, bytes.data(), bytes.size());
+}
+
+std::string TtySession::Read() {
+  std::string bytes;
+  char buffer[256];
+  for (;;) {
+    ssize_t got = read(tty_, buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, static_cast<size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno != EAGAIN) hung_up_ = true;
+    return bytes;
+  }
+}
+
+void TtySession::Wait(int timeout_ms) {
+  pollfd fds[2] = {{tty_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+  int ready = poll(fds, 2, timeout_ms);
+  if (ready <= 0) return;  // timeout, or a signal interrupted the wait
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+  if (fds[1].revents & POLLIN) {
+    char drain[64];
+    while (read(wake_read_, drain, sizeof drain) > 0) {
+    }
+  }
+}
+
+bool TtySession::TakeResized() {
+  if (!signal_context.resized) return false;
+  signal_context.resized = 0;
+  return true;
+}
+
+bool TtySession::TakeResumed() {
+  if (!signal_context.resumed) return false;
+  signal_context.resumed = 0;
+  return true;
+}
+
+bool TtySession::SignalPending() const {
+  return signal_context.resized || signal_context.resumed;
+}
+
+TtySize TtySession::Size() const {
+  winsize size{};
+  if (ioctl(tty_, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+}  // namespace vorplex

@@ -1,0 +1,153 @@
+#include "platform/printer_port.h"
+
+#include <gtest/gtest.h>
+#include <linux/lp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/numbered_error.h"
+#include "platform/printer_status.h"
+#include "support/test_program.h"
+
+namespace vorplex::testing {
+namespace {
+
+std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// The error number `operation` raises, 0 when it raises none.
+template <class Operation>
+int ErrorOf(Operation&& operation) {
+  try {
+    operation();
+  } catch (const NumberedError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+TEST(PrinterPort, FileIsCreatedThenAppendedTo) {
+  TempFolder folder;
+  const std::string path = folder.PathOf("PRINTER.TXT");
+  auto port = MakeHostPrinterPort(path);
+  port->Open();
+  port->Write(Bytes("ONE\r\n"));
+  // Every byte is in the file as soon as it is written.
+  EXPECT_EQ(Contents(path), "ONE\r\n");
+  port->Close();
+  port->Open();
+  port->Write(Bytes(std::string_view("\f\0\x14", 3)));
+  port->Close();
+  EXPECT_EQ(Contents(path), std::string("ONE\r\n\f\0\x14", 8));
+}
+
+TEST(PrinterPort, SpoolerCommandReceivesTheBytes) {
+  TempFolder folder;
+  const std::string path = folder.PathOf("spooled");
+  auto port = MakeHostPrinterPort("|cat > '" + path + "'");
+  port->Open();
+  port->Write(Bytes("LINE 1\r\n"));
+  port->Write(Bytes("LINE 2\r\n"));
+  port->Close();
+  EXPECT_EQ(Contents(path), "LINE 1\r\nLINE 2\r\n");
+  // A second job runs the command again.
+  port->Open();
+  port->Write(Bytes("AGAIN"));
+  port->Close();
+  EXPECT_EQ(Contents(path), "AGAIN");
+}
+
+TEST(PrinterPort, OpenFailures) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.PathOf("dir"));
+  struct Case {
+    std::string setting;
+    int error;
+  };
+  const Case cases[] = {
+      {"/dev/vorplex-no-such-printer", 68},
+      {folder.PathOf("missing-folder/PRINTER.TXT"), 68},
+      {folder.PathOf("dir"), 75},
+  };
+  for (const Case& c : cases) {
+    auto port = MakeHostPrinterPort(c.setting);
+    EXPECT_EQ(ErrorOf([&] { port->Open(); }), c.error) << c.setting;
+  }
+  EXPECT_FALSE(std::filesystem::exists("/dev/vorplex-no-such-printer"));
+}
+
+TEST(PrinterPort, FailingSpoolerRaisesTwentyFive) {
+  // A command that fails at its end, one that cannot be found, and one that
+  // stops reading: the job reports 25 once, at a write or at the close,
+  // and the program is not killed by the closed pipe.
+  for (const char* command :
+       {"|cat > /dev/null; exit 3", "|vorplex-no-such-spooler-command",
+        "|exec 0<&-; sleep 0"}) {
+    SCOPED_TRACE(command);
+    auto port = MakeHostPrinterPort(command);
+    port->Open();
+    const std::string block(4096, 'x');
+    int write_error = 0;
+    for (int i = 0; i < 1000 && write_error == 0; ++i) {
+      write_error = ErrorOf([&] { port->Write(Bytes(block)); });
+    }
+    int close_error = ErrorOf([&] { port->Close(); });
+    if (write_error != 0) {
+      EXPECT_EQ(write_error, 25);
+      EXPECT_EQ(close_error, 0);
+    } else {
+      EXPECT_EQ(close_error, 25);
+    }
+  }
+}
+
+TEST(PrinterPort, SucceedingSpoolerClosesQuietly) {
+  auto port = MakeHostPrinterPort("|cat > /dev/null");
+  port->Open();
+  EXPECT_EQ(ErrorOf([&] { port->Write(Bytes("X")); }), 0);
+  EXPECT_EQ(ErrorOf([&] { port->Close(); }), 0);
+}
+
+TEST(PrinterPort, CharacterDeviceIsWrittenAsItIs) {
+  auto port = MakeHostPrinterPort("/dev/null");
+  EXPECT_EQ(ErrorOf([&] {
+              port->Open();
+              port->Write(Bytes("discarded"));
+              port->Close();
+            }),
+            0);
+}
+
+TEST(PrinterStatus, StatusLinesGiveTheErrorNumbers) {
+  struct Case {
+    int status;
+    int error;
+  };
+  const int well = LP_PERRORP | LP_PSELECD | LP_PBUSY;
+  const Case cases[] = {
+      {well, 0},
+      {well & ~LP_PBUSY, 0},         // busy printing
+      {LP_PSELECD | LP_POUTPA, 27},  // paper out, error raised
+      {LP_POUTPA, 27},               // paper out and off line
+      {LP_PBUSY, 24},                // off line
+      {LP_PSELECD | LP_PBUSY, 25},   // fault
+      {LP_PERRORP | LP_POUTPA, 0},   // error line not raised
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrinterStatusError(c.status), c.error) << std::hex << c.status;
+  }
+}
+
+}  // namespace
+}  // namespace vorplex::testing

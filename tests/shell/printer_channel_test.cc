@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/console.h"
+#include "shell/error_handlers.h"
+#include "support/test_program.h"
+
+namespace vorplex::testing {
+namespace {
+
+// One item of a print statement on the printer, or a closing of all files.
+struct Item {
+  enum Kind { kText, kNumber, kTab, kLineEnd, kClose } kind;
+  std::string text;
+  int value = 0;
+};
+
+Item Text(std::string text) { return {Item::kText, std::move(text)}; }
+Item Num(int value) { return {Item::kNumber, "", value}; }
+Item Tab(int column) { return {Item::kTab, "", column}; }
+Item End() { return {Item::kLineEnd, ""}; }
+Item Close() { return {Item::kClose, ""}; }
+
+std::string Chars(char c, int count) { return std::string(count, c); }
+
+struct ChannelCase {
+  const char* name;
+  std::vector<Item> items;
+  std::string bytes;
+};
+
+void Send(Program& program, const Item& item) {
+  Console& console = program.console();
+  switch (item.kind) {
+    case Item::kText:
+      console.PrintText(Target::kPrinter, item.text, false);
+      break;
+    case Item::kNumber:
+      console.PrintNumber(Target::kPrinter, item.value, false);
+      break;
+    case Item::kTab:
+      console.TabTo(Target::kPrinter, item.value);
+      break;
+    case Item::kLineEnd:
+      console.LineEnd(Target::kPrinter);
+      break;
+    case Item::kClose:
+      program.CloseAll();
+      break;
+  }
+}
+
+class PrinterChannelRules : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(PrinterChannelRules, SendsTheseBytes) {
+  TestProgram test;
+  for (const Item& item : GetParam().items) Send(test.program, item);
+  EXPECT_EQ(test.printer.bytes, GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, PrinterChannelRules,
+    ::testing::Values(
+        ChannelCase{"LineEndIsCrLf", {Text("AB"), End()}, "AB\r\n"},
+        ChannelCase{"EmptyLineIsTheLineEndAlone", {End(), End()}, "\r\n\r\n"},
+        ChannelCase{"NumbersCarrySignAndBlank",
+                    {Num(7), Num(-12), Num(0), End()},
+                    " 7 -12  0 \r\n"},
+        ChannelCase{"FitRuleStartsANewLine",
+                    {Text(Chars('a', 70)), Text(Chars('b', 20))},
+                    Chars('a', 70) + "\r\n" + Chars('b', 20)},
+        ChannelCase{"FitRuleCountsTheNumbersBlank",
+                    {Text(Chars('a', 77)), Num(12)},
+                    Chars('a', 77) + "\r\n 12 "},
+        ChannelCase{"ItemThatJustFitsStaysOnTheLine",
+                    {Text(Chars('a', 70)), Text(Chars('b', 9))},
+                    Chars('a', 70) + Chars('b', 9)},
+        ChannelCase{"LongItemOnAnEmptyLineRunsOn",
+                    {Text(Chars('a', 100))},
+                    Chars('a', 80) + "\r\n" + Chars('a', 20)},
+        ChannelCase{"EightiethCharacterThenLineEndLeavesAnEmptyLine",
+                    {Text(Chars('a', 80)), End()},
+                    Chars('a', 80) + "\r\n\r\n"},
+        ChannelCase{"TabWritesBlanksUpToTheColumn",
+                    {Text("AB"), Tab(10), Text("C")},
+                    "AB" + Chars(' ', 7) + "C"},
+        ChannelCase{"TabAtTheColumnWritesNothing",
+                    {Text(Chars('a', 14)), Tab(15), Text("C")},
+                    Chars('a', 14) + "C"},
+        ChannelCase{"TabBehindThePositionEndsTheLineFirst",
+                    {Text(Chars('a', 20)), Tab(15)},
+                    Chars('a', 20) + "\r\n" + Chars(' ', 14)},
+        ChannelCase{
+            "TabColumnsOutsideTheWidth",
+            {Tab(0), Text("x"), Tab(95), Text("y"), Tab(160), Text("z")},
+            "x" + Chars(' ', 13) + "y\r\nz"},
+        ChannelCase{"FormFeedIsATextItemAndTakesNoColumn",
+                    {Text("\f"), Text(Chars('a', 80)), End()},
+                    "\f" + Chars('a', 80) + "\r\n\r\n"},
+        ChannelCase{"FormFeedThenLineEnd", {Text("\f"), End()}, "\f\r\n"},
+        ChannelCase{"CarriageReturnResetsTheHeadColumn",
+                    {Text(Chars('a', 70) + "\r"), Text(Chars('b', 20))},
+                    Chars('a', 70) + "\r" + Chars('b', 20)},
+        ChannelCase{"BackspaceStepsTheHeadColumnBack",
+                    {Text(Chars('a', 79) + "\b"), Text("bb")},
+                    Chars('a', 79) + "\bbb\r\n"},
+        ChannelCase{"ControlCharactersTakeNoColumn",
+                    {Text("\x01\x02\x1b"), Text(Chars('a', 80))},
+                    "\x01\x02\x1b" + Chars('a', 80) + "\r\n"},
+        ChannelCase{"HighCodesArePrintable",
+                    {Text(Chars('\xCD', 81))},
+                    Chars('\xCD', 80) + "\r\n\xCD"},
+        ChannelCase{"HeadColumnSurvivesTheClosing",
+                    {Text(Chars('a', 70)), Close(), Text(Chars('b', 20))},
+                    Chars('a', 70) + "\r\n" + Chars('b', 20)}),
+    [](const ::testing::TestParamInfo<ChannelCase>& test_case) {
+      return std::string(test_case.param.name);
+    });
+
+TEST(PrinterChannel, OpensAtTheFirstItemAndAgainAfterTheClosing) {
+  TestProgram test;
+  test.program.CloseAll();
+  EXPECT_EQ(test.printer.opens, 0);
+  test.program.console().PrintText(Target::kPrinter, "A", false);
+  EXPECT_TRUE(test.printer.is_open);
+  test.program.console().PrintText(Target::kPrinter, "B", true);
+  EXPECT_EQ(test.printer.opens, 1);
+  test.program.CloseAll();
+  EXPECT_FALSE(test.printer.is_open);
+  EXPECT_EQ(test.printer.closes, 1);
+  test.program.console().LineEnd(Target::kPrinter);
+  EXPECT_EQ(test.printer.opens, 2);
+  EXPECT_EQ(test.printer.bytes, "AB\r\n\r\n");
+}
+
+TEST(PrinterChannel, EveryItemGoesOutAtOnce) {
+  TestProgram test;
+  Console& console = test.program.console();
+  console.PrintText(Target::kPrinter, "NAME", false);
+  EXPECT_EQ(test.printer.bytes, "NAME");
+  console.PrintNumber(Target::kPrinter, 5, false);
+  EXPECT_EQ(test.printer.bytes, "NAME 5 ");
+}
+
+TEST(PrinterChannel, MissingPrinterFailsBeforeAnyByteIsSent) {
+  TestProgram test;
+  test.printer.open_error = 68;
+  test.terminal.Type("x");  // the key that leaves the error report
+  RunResult result = test.Run([](Program& program) {
+    PrintStatement(program.console(), Target::kPrinter).Text("HELLO").End();
+  });
+  EXPECT_EQ(result.kind, RunResult::kExited);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(test.printer.bytes, "");
+  EXPECT_EQ(test.printer.opens, 0);
+  EXPECT_EQ(test.Text(1, 1, 35), "The drive you named is unavailable.");
+}
+
+}  // namespace
+}  // namespace vorplex::testing

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Makes the diskette images in tests/fixtures that the drive tests read:
+# clean FAT12, FAT16 and FAT32 volumes, a full root directory, DOS 1.x
+# diskettes without a parameter block, and damaged copies. Needs mkfs.fat
+# (dosfstools) and mtools; the images are committed, so the tests need
+# neither. A fixed date, fixed volume ids and `mkfs.fat --invariant` give the
+# same bytes on every run.
+set -euo pipefail
+
+out="$(cd "$(dirname "$0")/.." && pwd)/tests/fixtures"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export SOURCE_DATE_EPOCH=315532800 TZ=UTC LC_ALL=C
+export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1
+mkdir -p "$out"
+rm -f "$out"/*.img
+
+# --- byte helpers -----------------------------------------------------------
+
+u8() { od -A n -t u1 -j "$2" -N 1 "$1" | tr -d ' '; }
+u16() { echo $(($(u8 "$1" "$2") + 256 * $(u8 "$1" $(($2 + 1))))); }
+u32() { echo $(($(u16 "$1" "$2") + 65536 * $(u16 "$1" $(($2 + 2))))); }
+
+# poke FILE OFFSET HEX... writes the bytes in place.
+poke() {
+  local file=$1 offset=$2
+  shift 2
+  local bytes=""
+  for byte in "$@"; do bytes+="\\x$byte"; done
+  printf "%b" "$bytes" |
+    dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+le16() { printf '%02x %02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
+le32() { echo "$(le16 $(($1 & 65535))) $(le16 $((($1 >> 16) & 65535)))"; }
+
+# Byte offset of the FAT12/16 root directory, and of root slot N.
+root_offset() {
+  local bps reserved fats fat_size
+  bps=$(u16 "$1" 11) reserved=$(u16 "$1" 14) fats=$(u8 "$1" 16)
+  fat_size=$(u16 "$1" 22)
+  echo $(((reserved + fats * fat_size) * bps))
+}
+slot() { echo $(($(root_offset "$1") + 32 * $2)); }
+
+# Copies slot FROM over slot TO.
+copy_slot() {
+  dd if="$1" of="$1" bs=32 skip=$(($(slot "$1" "$2") / 32)) \
+    seek=$(($(slot "$1" "$3") / 32)) count=1 conv=notrunc status=none
+}
+
+# Cuts IMAGE after its last sector that holds a non-zero byte. The reader
+# reads only what the root directory needs, so the empty rest of a volume
+# need not be kept.
+trim() {
+  local last
+  last=$(grep -obaP '[^\x00]' "$1" | tail -n 1 | cut -d: -f1)
+  truncate -s $(((last / 512 + 1) * 512)) "$1"
+}
+
+# --- building blocks --------------------------------------------------------
+
+printf 'sample\r\n' >"$work/sample"
+touch -d "@$SOURCE_DATE_EPOCH" "$work/sample"
+
+# format IMAGE KIB MKFS-OPTIONS...
+format() {
+  local image=$1 size=$2
+  shift 2
+  rm -f "$image"
+  mkfs.fat --invariant -i 1a2b3c4d "$@" -C "$image" "$size" >/dev/null 2>&1
+}
+
+# add IMAGE NAME [ATTRIBUTES]: a small file; ATTRIBUTES as mattrib takes them.
+add() {
+  mcopy -i "$1" -m "$work/sample" "::$2"
+  if (($# > 2)); then mattrib -i "$1" "$3" "::$2"; fi
+}
+
+# The kinds of entries a root directory holds, in this order: the label
+# (made by mkfs), ordinary, read-only, archived, hidden and system files, a
+# subdirectory with a file in it, a long name, a deleted slot, a name without
+# extension and one more file. Listed: PLAIN.TXT READONLY.TXT ARCHIVE.TXT
+# ALONGF~1.TXT README LAST.DAT
+fill_standard() {
+  add "$1" PLAIN.TXT -a
+  add "$1" READONLY.TXT +r
+  add "$1" ARCHIVE.TXT +a
+  add "$1" HIDDEN.TXT +h
+  add "$1" SYSTEM.SYS +s
+  mmd -i "$1" ::SUBDIR
+  add "$1" SUBDIR/INNER.TXT
+  add "$1" "A long file name.txt"
+  add "$1" DELETED.TXT
+  add "$1" README
+  add "$1" LAST.DAT
+  mdel -i "$1" ::DELETED.TXT
+}
+
+# --- clean volumes ----------------------------------------------------------
+
+format "$out/fat12.img" 360 -F 12 -n "DISK ONE"
+fill_standard "$out/fat12.img"
+
+format "$out/fat16.img" 2100 -F 16 -s 1 -r 64 -n "DISK TWO"
+fill_standard "$out/fat16.img"
+trim "$out/fat16.img"
+
+# FAT32 needs 65525 clusters, so the volume is 33 MB; one FAT and clusters of
+# one sector keep the used part small (the FAT itself is 258 KB). The
+# root directory is the label, a subdirectory, a hidden file and FILE01.TXT
+# to FILE29.TXT: 32 slots, two clusters filled without an end marker, with
+# file clusters between them.
+fat32="$out/fat32.img"
+format "$fat32" 33300 -F 32 -s 1 -f 1 -n "DISK THREE"
+mmd -i "$fat32" ::SUBDIR
+add "$fat32" HIDDEN.TXT +h
+for n in $(seq -w 1 29); do add "$fat32" "FILE$n.TXT"; done
+trim "$fat32"
+fat32_fat=$(($(u16 "$fat32" 14) * 512))
+second_root=$(u32 "$fat32" $((fat32_fat + 4 * 2)))
+if ((second_root < 3 || second_root > 64)) ||
+  (($(u32 "$fat32" $((fat32_fat + 4 * second_root))) < 0x0ffffff8)); then
+  echo "make-fixtures: unexpected FAT32 root chain" >&2
+  exit 1
+fi
+
+# 224 files fill a FAT12 root directory of 224 slots with no end marker; a
+# directory slot written at the start of the data area must not be listed.
+full="$out/fat12_full_root.img"
+format "$full" 200 -F 12 -r 224
+mkdir "$work/full"
+for n in $(seq -w 1 224); do
+  : >"$work/full/FILE$n.TXT"
+  touch -d "@$SOURCE_DATE_EPOCH" "$work/full/FILE$n.TXT"
+done
+mcopy -i "$full" -m "$work/full"/* ::
+poke "$full" "$(slot "$full" 224)" 42 45 59 4f 4e 44 20 20 54 58 54 20
+
+# DOS 1.x diskettes: formatted with the standard geometry of their media
+# byte, then the parameter block (bytes 3 to 61) blanked out.
+dos1x() {
+  local image="$out/dos1x_$1.img" size=$2 media=$3 spc=$4 root=$5
+  format "$image" "$size" -F 12 -a -R 1 -f 2 -s "$spc" -r "$root" -M "$media"
+  add "$image" COMMAND.COM
+  add "$image" "DISK$1.TXT"
+  dd if=/dev/zero of="$image" bs=1 seek=3 count=59 conv=notrunc status=none
+  trim "$image"
+}
+dos1x 160k 160 0xfe 1 64
+dos1x 180k 180 0xfc 1 64
+dos1x 320k 320 0xff 2 112
+dos1x 360k 360 0xfd 2 112
+
+# --- damaged copies ---------------------------------------------------------
+
+# variant NAME SOURCE [BYTES]: a copy to damage, of the first BYTES only.
+variant() {
+  if (($# > 2)); then
+    head -c "$3" "$out/$2.img" >"$out/$1.img"
+  else
+    cp "$out/$2.img" "$out/$1.img"
+  fi
+  echo "$out/$1.img"
+}
+
+# A first byte 0x05 stands for 0xE5 in the name.
+poke "$(variant fat16_e5 fat16)" "$(slot "$out/fat16.img" 1)" 05
+# The same name twice in the directory.
+copy_slot "$(variant fat16_twice fat16)" 11 12
+
+# The boot sector fields, each damaged on its own, on a small FAT12 volume
+# whose media byte is not one of DOS 1.x.
+base="$work/base.img"
+format "$base" 64 -F 12 -s 1 -r 16
+add "$base" PLAIN.TXT
+trim "$base"
+damaged() {
+  local image="$out/bad_$1.img"
+  cp "$base" "$image"
+  poke "$image" "$2" "${@:3}"
+}
+damaged bps_zero 11 00 00
+damaged bps_1000 11 e8 03
+damaged bps_256 11 00 01
+damaged bps_8192 11 00 20
+damaged spc_zero 13 00
+damaged spc_three 13 03
+damaged reserved_zero 14 00 00
+damaged fats_zero 16 00
+damaged fats_three 16 03
+damaged root_entries_zero 17 00 00
+damaged total_zero 19 00 00
+# Both FAT sizes: the 16-bit one, and the 32-bit one read when it is 0.
+damaged fat_size_zero 22 00 00
+poke "$out/bad_fat_size_zero.img" 36 00 00 00 00
+damaged reserved_huge 14 ff ff
+# A FAT of one sector on a volume of 4193 clusters.
+poke "$(variant bad_fat_too_small fat16 4096)" 22 01 00
+head -c 1024 "$base" >"$out/bad_truncated.img"
+head -c 100 "$base" >"$out/bad_tiny.img"
+head -c 4096 /dev/zero >"$out/bad_zeros.img"
+for _ in $(seq 1 128); do printf 'not a diskette\n'; done >"$out/bad_text.img"
+
+# FAT32: the root cluster chain and the root cluster field.
+root_link=$((fat32_fat + 4 * second_root))
+poke "$(variant fat32_loop fat32)" "$root_link" $(le32 2)
+poke "$(variant fat32_free_link fat32)" $((fat32_fat + 8)) $(le32 0)
+poke "$(variant fat32_link_beyond fat32)" $((fat32_fat + 8)) \
+  $(le32 0x0fffff00)
+# Faults found in the boot sector need only its first sectors.
+poke "$(variant fat32_root_cluster_zero fat32 4096)" 44 $(le32 0)
+poke "$(variant fat32_root_cluster_beyond fat32 4096)" 44 $(le32 0x00fffff0)
+poke "$(variant fat32_version fat32 4096)" 42 00 01
+poke "$(variant fat32_inactive_fat fat32 4096)" 40 $(le16 $((0x80 | 1)))
+
+# A FAT32 parameter block on a volume too small to be FAT32 by its cluster
+# count.
+format "$out/fat32_too_few_clusters.img" 100 -F 32 -s 1 -f 1
+trim "$out/fat32_too_few_clusters.img"
+
+ls -l "$out"

@@ -1,27 +1,54 @@
-// A terminal for the benchmarks: keys from a short script, then blanks for
-// every further wait; counts what a real terminal would have to show.
+// A terminal for the benchmarks: keys from a short script, then a blank for
+// every further wait. It keeps the frames it is shown and sends them through
+// the real screen writer at most about 60 times a second, as the user's
+// terminal does, counting the bytes a real terminal would receive.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "platform/screen_writer.h"
 #include "platform/terminal.h"
 
 namespace vorplex::bench {
 
 class BenchTerminal : public Terminal {
  public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
+
   void Type(std::string_view characters) {
-    for (char c : characters) keys_.push_back(PcKey{static_cast<uint8_t>(c), 0});
+    for (char c : characters) {
+      keys_.push_back(PcKey{static_cast<uint8_t>(c), 0});
+    }
   }
-  void Show(const CellGrid&, const CursorView&, bool urgent) override {
+  // Called at every wait for a key with the frame then shown.
+  void OnWait(std::function<void(const CellGrid&)> observer) {
+    on_wait_ = std::move(observer);
+  }
+
+  void Show(const CellGrid& cells, const CursorView& cursor,
+            bool urgent) override {
     ++shows_;
-    if (urgent) ++urgent_shows_;
+    frame_ = cells;
+    cursor_ = cursor;
+    Clock::time_point now = Clock::now();
+    if (urgent || now - last_sent_ >= kFrameInterval) {
+      Send(now);
+    } else {
+      pending_ = true;
+    }
   }
   std::optional<PcKey> ReadKey(bool wait) override {
     if (!wait) return std::nullopt;
+    if (pending_) Send(Clock::now());
     ++waits_;
+    if (on_wait_) on_wait_(frame_);
     if (keys_.empty()) return PcKey{' ', 0};
     PcKey key = keys_.front();
     keys_.pop_front();
@@ -29,15 +56,34 @@ class BenchTerminal : public Terminal {
   }
   void Beep() override {}
 
-  long shows() const { return shows_; }
-  long urgent_shows() const { return urgent_shows_; }
-  long waits() const { return waits_; }
+  // Frames handed over, frames written and the bytes written for them.
+  int64_t shows() const { return shows_; }
+  int64_t updates() const { return updates_; }
+  int64_t bytes() const { return bytes_; }
+  int64_t waits() const { return waits_; }
 
  private:
+  void Send(Clock::time_point now) {
+    pending_ = false;
+    last_sent_ = now;
+    size_t sent = writer_.Update(frame_, cursor_).size();
+    if (sent > 0) {
+      ++updates_;
+      bytes_ += static_cast<int64_t>(sent);
+    }
+  }
+
   std::deque<PcKey> keys_;
-  long shows_ = 0;
-  long urgent_shows_ = 0;
-  long waits_ = 0;
+  std::function<void(const CellGrid&)> on_wait_;
+  ScreenWriter writer_;
+  CellGrid frame_{};
+  CursorView cursor_;
+  bool pending_ = false;
+  Clock::time_point last_sent_;
+  int64_t shows_ = 0;
+  int64_t updates_ = 0;
+  int64_t bytes_ = 0;
+  int64_t waits_ = 0;
 };
 
 }  // namespace vorplex::bench

@@ -8,15 +8,15 @@ namespace vorplex::bench {
 namespace {
 
 constexpr std::array<const char*, 24> kSyllables = {
-    "GAM", "ARC", "UTIL", "DOOM", "PK", "ZIP", "TETR", "CHESS", "DISK",
-    "EDIT", "MOD", "SND", "VGA", "BBS", "QED", "FONT", "PAINT", "CALC",
-    "WORD", "STAR", "MAZE", "TREK", "LHA", "SCAN"};
+    "GAM",   "ARC",  "UTIL", "DOOM", "PK",   "ZIP",  "TETR", "CHESS",
+    "DISK",  "EDIT", "MOD",  "SND",  "VGA",  "BBS",  "QED",  "FONT",
+    "PAINT", "CALC", "WORD", "STAR", "MAZE", "TREK", "LHA",  "SCAN"};
 constexpr std::array<const char*, 14> kExtensions = {
-    "ZIP", "ARJ", "EXE", "COM", "TXT", "DOC", "ARC", "LZH",
-    "BAT", "C",   "H",   "GIF", "",    "ZOO"};
+    "ZIP", "ARJ", "EXE", "COM", "TXT", "DOC", "ARC",
+    "LZH", "BAT", "C",   "H",   "GIF", "",    "ZOO"};
 constexpr std::array<const char*, 6> kDescriptions = {
     "SHAREWARE GAME", "ARCHIVE UTILITY", "VGA DEMO FROM A BBS",
-    "TEXT EDITOR", "MOD PLAYER", "FONT COLLECTION"};
+    "TEXT EDITOR",    "MOD PLAYER",      "FONT COLLECTION"};
 // A few names begin outside the range "!" to "Z".
 constexpr std::array<char, 6> kOddFirst = {'_', '~', '{', 'a', '\x81', ' '};
 

@@ -1,6 +1,10 @@
 // Peak resident memory of a stretch of work: the high-water mark is reset
-// before it and read after it, less what was resident when it began.
+// before it and read after it, less what was resident when it began. Free
+// heap memory is handed back first, so that the work cannot reuse pages
+// that are already resident and hide its peak.
 #pragma once
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <fstream>
@@ -11,6 +15,7 @@ namespace vorplex::bench {
 class MemoryMeter {
  public:
   void Start() {
+    ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     baseline_ = Read("VmRSS:");
   }

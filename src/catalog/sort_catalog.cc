@@ -51,10 +51,12 @@ class KeyOrder {
 
   int Compare(const SortEntry& a, const SortEntry& b) const {
     if (offset_ == 0) {
-      if (a.first_word != b.first_word)
+      if (a.first_word != b.first_word) {
         return a.first_word < b.first_word ? -1 : 1;
-      if (a.second_word != b.second_word)
+      }
+      if (a.second_word != b.second_word) {
         return a.second_word < b.second_word ? -1 : 1;
+      }
       return std::memcmp(a.image + 16, b.image + 16, kImageLength - 16);
     }
     return std::memcmp(a.image + offset_, b.image + offset_,
@@ -155,7 +157,8 @@ int64_t WriteImages(FileTable& files, const SortArray& array, int64_t first,
       // The images lie scattered over the catalogue: fetch ahead.
       if (at + k + kGatherAhead < last) {
         __builtin_prefetch(array[at + k + kGatherAhead].image);
-        __builtin_prefetch(array[at + k + kGatherAhead].image + 58);
+        __builtin_prefetch(array[at + k + kGatherAhead].image + kImageLength -
+                           1);
       }
       std::memcpy(block.data() + static_cast<size_t>(k) * kImageLength,
                   array[at + k].image, kImageLength);

@@ -11,8 +11,11 @@ namespace vorplex {
 
 class Program;
 
-// Reads VORPLEX.DBF as file 1 and writes every whole record, sorted, to an
-// emptied SORTDATA.DAT as file 2; ends by closing every open file.
+// Reads VORPLEX.DBF as file 1 and writes every whole record to an emptied
+// SORTDATA.DAT as file 2: bucket by bucket of the first byte, '!' to 'Z'
+// (each with its progress at row 4, column 30), then the bytes above 'Z'
+// and last those below '!', each bucket sorted on the whole image. Ends by
+// closing every open file.
 void SortCatalog(Program& program);
 
 // One image of the array being sorted: where its 59 bytes lie, and its

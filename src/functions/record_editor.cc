@@ -1,5 +1,6 @@
 #include "functions/record_editor.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 

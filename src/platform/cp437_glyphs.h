@@ -10,6 +10,7 @@
 namespace vorplex {
 
 // The glyph of each code; 0 shows as a blank.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp437Glyphs = {
     // 0 to 31: the PC's pictures for the control codes.
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•',
@@ -47,6 +48,7 @@ inline constexpr std::array<char32_t, 256> kCp437Glyphs = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈',
     U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 // The UTF-8 bytes of the glyph of `code`; never a control byte.
 std::string_view Cp437Utf8(uint8_t code);

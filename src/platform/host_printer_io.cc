@@ -44,16 +44,20 @@ class SigpipeBlock {
 
 }  // namespace
 
-int WriteEveryByte(int fd, std::span<const uint8_t> bytes) {
+int WriteEveryByteToPipe(int fd, std::span<const uint8_t> bytes) {
   SigpipeBlock block;
+  int result = WriteEveryByte(fd, bytes);
+  if (result == EPIPE) block.NoteBrokenPipe();
+  return result;
+}
+
+int WriteEveryByte(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      if (error == EPIPE) block.NoteBrokenPipe();
-      return error;
+      return errno;
     }
     if (n == 0) return kRefused;
     done += static_cast<size_t>(n);

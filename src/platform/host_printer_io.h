@@ -8,8 +8,12 @@ namespace vorplex {
 
 // How a write of every byte ended: 0 when all went out, the errno of a
 // failed write, or kRefused when the descriptor took no byte and gave no
-// reason. A closed pipe gives EPIPE instead of the signal.
+// reason.
 inline constexpr int kRefused = -1;
+// To a pipe or socket: a closed one gives EPIPE instead of the signal.
+int WriteEveryByteToPipe(int fd, std::span<const uint8_t> bytes);
+// To a file or device, which never raises SIGPIPE, without the signal
+// masking that a pipe needs.
 int WriteEveryByte(int fd, std::span<const uint8_t> bytes);
 
 }  // namespace vorplex

@@ -45,6 +45,9 @@ class PathPrinterPort : public PrinterPort {
     if (fd < 0) RaiseError(OpenErrorNumber(errno));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
+    struct stat opened;
+    pipe_ = ::fstat(fd_, &opened) != 0 || S_ISFIFO(opened.st_mode) ||
+            S_ISSOCK(opened.st_mode);
     int status = 0;
     has_status_ = device_ && ::ioctl(fd_, LPGETSTATUS, &status) == 0;
   }
@@ -54,7 +57,8 @@ class PathPrinterPort : public PrinterPort {
     // A parallel printer that reports trouble is not written to: the driver
     // would wait for it without end.
     if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);
-    int result = WriteEveryByte(fd_, bytes);
+    int result =
+        pipe_ ? WriteEveryByteToPipe(fd_, bytes) : WriteEveryByte(fd_, bytes);
     if (result == 0) return;
     if (result == kRefused) RaiseError(68);
     if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);
@@ -89,6 +93,7 @@ class PathPrinterPort : public PrinterPort {
   std::string path_;
   int fd_ = -1;
   bool device_ = false;
+  bool pipe_ = false;  // a named pipe, which can break
   bool has_status_ = false;
 };
 

@@ -25,7 +25,8 @@ std::string AttributeSgr(uint8_t attribute);
 
 class ScreenWriter {
  public:
-  explicit ScreenWriter(CursorShapes shapes = {}) : shapes_(std::move(shapes)) {}
+  explicit ScreenWriter(CursorShapes shapes = {})
+      : shapes_(std::move(shapes)) {}
 
   // The bytes that show `cells` and the cursor; empty when the terminal
   // already shows them. The cursor is hidden while cells are written.

@@ -44,7 +44,7 @@ class SpoolerPrinterPort : public PrinterPort {
 
   void Write(std::span<const uint8_t> bytes) override {
     if (fd_ < 0) RaiseError(68);
-    int result = WriteEveryByte(fd_, bytes);
+    int result = WriteEveryByteToPipe(fd_, bytes);
     if (result == 0) return;
     failed_ = true;
     if (result == kRefused) RaiseError(68);

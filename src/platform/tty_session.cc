@@ -105,6 +105,9 @@ void OnSuspend(int signal_number) {
   PutTerminalBack();
   SetDefaultAndRaise(signal_number);  // stops here until SIGCONT
   InstallHandler(SIGTSTP, OnSuspend, nullptr);
+  // Continued: raw again at once, whether or not the SIGCONT handler has
+  // already run.
+  OnResume(SIGCONT);
   errno = saved_errno;
 }
 
@@ -125,8 +128,7 @@ termios RawMode(const termios& saved) {
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
                                         INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &=
-      ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;

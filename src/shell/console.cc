@@ -105,9 +105,43 @@ void Console::Refresh(bool urgent) {
                  urgent);
 }
 
+namespace {
+
+// The codes that act as controls when printed on the screen.
+constexpr bool IsScreenControl(uint8_t code) {
+  return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
+}
+
+}  // namespace
+
 void Console::ScreenText(std::string_view text) {
-  for (char c : text) ScreenCharacter(static_cast<uint8_t>(c));
-  Refresh(false);
+  size_t at = 0;
+  while (at < text.size()) {
+    auto code = static_cast<uint8_t>(text[at]);
+    if (IsScreenControl(code)) {
+      ScreenCharacter(code);
+      ++at;
+      continue;
+    }
+    // A run of glyphs goes into the row at once, up to column 80.
+    if (pending_) ScreenLineEnd();
+    const size_t room = static_cast<size_t>(kScreenColumns - column_ + 1);
+    size_t run = 0;
+    while (run < room && at + run < text.size() &&
+           !IsScreenControl(static_cast<uint8_t>(text[at + run]))) {
+      ++run;
+    }
+    Cell* cell = &screen_.at(row_, column_);
+    for (size_t i = 0; i < run; ++i) {
+      cell[i] = Cell{static_cast<uint8_t>(text[at + i]), attribute_};
+    }
+    column_ += static_cast<int>(run);
+    if (column_ > kScreenColumns) {
+      column_ = kScreenColumns;
+      pending_ = true;
+    }
+    at += run;
+  }
 }
 
 void Console::ScreenCharacter(uint8_t code) {

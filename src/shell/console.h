@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string_view>
 
 #include "platform/terminal.h"
@@ -44,11 +45,14 @@ class Console {
   void MoveCursorPastColumn80(int row);
 
   void Beep();
-  // Hands the screen to the terminal; `urgent` before a wait for a key.
+  // Hands the screen to the terminal: at every line end and clear (the
+  // terminal limits how often it really draws), and `urgent` before a wait
+  // for a key.
   void Refresh(bool urgent);
   void set_insert_mode(bool insert) { insert_mode_ = insert; }
 
   const ScreenBuffer& screen() const { return screen_; }
+  PrinterChannel& printer() { return printer_; }
   int row() const { return row_; }
   int column() const { return column_; }
   bool line_end_pending() const { return pending_; }
@@ -80,12 +84,24 @@ class Console {
 };
 
 // One print statement: a run of items on one target of which only the last
-// may end the line.
+// may end the line. On the printer the statement's bytes go out together
+// when it ends, in one write.
 //   PrintStatement(console).At(6, 30).Text("ADDING FILE ").Text(name).End();
 class PrintStatement {
  public:
   explicit PrintStatement(Console& console, Target target = Target::kScreen)
-      : console_(console), target_(target) {}
+      : console_(console), target_(target) {
+    if (target_ == Target::kPrinter) {
+      console_.printer().Hold();
+      holding_ = true;
+    }
+  }
+  // Sends a printer statement that was not ended; one cut short by an
+  // exception is dropped.
+  ~PrintStatement() noexcept(false) { Finish(); }
+  PrintStatement(const PrintStatement&) = delete;
+  PrintStatement& operator=(const PrintStatement&) = delete;
+
   PrintStatement& At(int row, int column) {
     console_.MoveCursor(row, column);
     return *this;
@@ -103,11 +119,26 @@ class PrintStatement {
     return *this;
   }
   // Ends the statement with a line end.
-  void End() { console_.LineEnd(target_); }
+  void End() {
+    console_.LineEnd(target_);
+    Finish();
+  }
 
  private:
+  void Finish() {
+    if (!holding_) return;
+    holding_ = false;
+    if (std::uncaught_exceptions() > exceptions_) {
+      console_.printer().Abandon();
+    } else {
+      console_.printer().Release();
+    }
+  }
+
   Console& console_;
   Target target_;
+  bool holding_ = false;
+  int exceptions_ = std::uncaught_exceptions();
 };
 
 }  // namespace vorplex

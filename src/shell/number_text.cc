@@ -78,6 +78,11 @@ std::string SingleText(float value) {
   if (std::isnan(value)) return " NaN";
   if (std::isinf(value)) return sign + "Inf";
   if (value == 0) return " 0";
+  // Whole numbers of up to seven digits read exactly like integers.
+  if (std::fabs(value) < 1e7f && value == std::trunc(value)) {
+    const auto whole = static_cast<int32_t>(value);
+    return (whole < 0 ? "" : " ") + std::to_string(whole);
+  }
   const RoundedDecimal number = RoundToSeven(std::fabs(value));
   const int digits = static_cast<int>(number.digits.size());
   const int places_after_point = digits - 1 - number.exponent;

@@ -7,6 +7,10 @@ namespace vorplex {
 
 void PrinterChannel::Write(std::string_view bytes) {
   if (bytes.empty()) return;
+  if (held_ > 0) {
+    pending_.append(bytes);
+    return;
+  }
   traps_.Attempt([&] {
     if (!open_) {
       port_.Open();
@@ -35,6 +39,20 @@ void PrinterChannel::Send(std::string_view bytes) {
     }
   }
   Write(bytes.substr(start));
+}
+
+void PrinterChannel::Release() {
+  if (held_ == 0 || --held_ > 0) return;
+  struct Emptied {
+    std::string& bytes;
+    ~Emptied() { bytes.clear(); }
+  } emptied{pending_};
+  Write(pending_);
+}
+
+void PrinterChannel::Abandon() {
+  if (held_ == 0 || --held_ > 0) return;
+  pending_.clear();
 }
 
 void PrinterChannel::Close() {

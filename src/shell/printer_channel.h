@@ -2,6 +2,7 @@
 // closed, a head column of printable characters, CR LF after the 80th.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/printer_port.h"
@@ -14,13 +15,21 @@ class PrinterChannel {
   PrinterChannel(PrinterPort& port, Traps& traps)
       : port_(port), traps_(traps) {}
 
-  // Sends the bytes unchanged and at once, each write through the traps.
+  // Sends the bytes unchanged and at once, each write through the traps;
+  // while the channel is held they wait for Release instead.
   void Send(std::string_view bytes);
   // Closes the port; the head column survives.
   void Close();
   bool is_open() const { return open_; }
   // Printable characters already on the current line, 0 to 80.
   int head_column() const { return head_column_; }
+
+  // Hold and Release bracket one print statement, whose bytes then reach
+  // the port in one write when the outermost Release comes.
+  void Hold() { ++held_; }
+  void Release();
+  // Drops what the statement held: it was cut short by an error.
+  void Abandon();
 
  private:
   void Write(std::string_view bytes);
@@ -29,6 +38,8 @@ class PrinterChannel {
   Traps& traps_;
   bool open_ = false;
   int head_column_ = 0;
+  int held_ = 0;
+  std::string pending_;
 };
 
 }  // namespace vorplex

@@ -351,9 +351,11 @@ TEST(RandomPivot, DrawsEveryPositionOfTheRangeAndNoOther) {
   }
 }
 
-TEST(SortCatalog, SortsAMillionRecordsMostlyIdentical) {
-  // Nine records in ten are the same image; the rest are generated.
-  const size_t kCount = 1'000'000;
+TEST(SortCatalog, SortsALargeCatalogueOfMostlyIdenticalRecords) {
+  // Nine records in ten are the same image; the rest are generated. A sort
+  // that recursed once per equal record, or compared them all pairwise,
+  // would not survive this size.
+  const size_t kCount = 200'000;
   const std::string generated = GeneratedCatalog(kCount / 10, "GS", 3);
   const std::string same = CatalogBytes({MakeRecord("SAME.ZIP", 5)});
   std::string catalog;

@@ -1,7 +1,10 @@
 #include "platform/printer_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/lp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -50,6 +53,23 @@ TEST(PrinterPort, FileIsCreatedThenAppendedTo) {
   port->Write(Bytes(std::string_view("\f\0\x14", 3)));
   port->Close();
   EXPECT_EQ(Contents(path), std::string("ONE\r\n\f\0\x14", 8));
+}
+
+TEST(PrinterPort, NamedPipeWhoseReaderLeftRaisesTwentyFive) {
+  TempFolder folder;
+  const std::string path = folder.PathOf("pipe");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto port = MakeHostPrinterPort(path);
+  port->Open();
+  port->Write(Bytes("ONE"));
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 3);
+  ::close(reader);
+  // No SIGPIPE ends the process: the write reports the broken pipe.
+  EXPECT_EQ(ErrorOf([&] { port->Write(Bytes("TWO")); }), 25);
+  port->Close();
 }
 
 TEST(PrinterPort, SpoolerCommandReceivesTheBytes) {

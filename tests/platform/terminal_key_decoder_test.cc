@@ -44,8 +44,8 @@ std::vector<PcKey> Decode(KeyDecoder& decoder, const std::vector<Read>& reads) {
 std::string Describe(const std::vector<PcKey>& keys) {
   std::string text;
   for (PcKey key : keys) {
-    text += "(" + std::to_string(key.code) + "," + std::to_string(key.scan) +
-            ")";
+    text +=
+        "(" + std::to_string(key.code) + "," + std::to_string(key.scan) + ")";
   }
   return text;
 }
@@ -62,18 +62,22 @@ void RunCases(const std::vector<Case>& cases) {
 TEST(KeyDecoder, SingleBytes) {
   RunCases({
       {"letter", {{"a"}}, {Char('a')}},
-      {"text", {{"Ab1 ,\""}},
+      {"text",
+       {{"Ab1 ,\""}},
        {Char('A'), Char('b'), Char('1'), Char(' '), Char(','), Char('"')}},
       {"backspace 127", {{"\x7f"}}, {keys::kBackspace}},
       {"backspace 8", {{"\b"}}, {keys::kBackspace}},
       {"enter", {{"\r"}}, {keys::kEnter}},
       {"tab", {{"\t"}}, {keys::kTab}},
       {"ctrl+c", {{"\x03"}}, {keys::kCtrlC}},
-      {"ctrl+b ctrl+f ctrl+e ctrl+k", {{"\x02\x06\x05\x0b"}},
+      {"ctrl+b ctrl+f ctrl+e ctrl+k",
+       {{"\x02\x06\x05\x0b"}},
        {Char(2), Char(6), Char(5), Char(11)}},
-      {"ctrl+n ctrl+r ctrl+u", {{"\x0e\x12\x15"}},
+      {"ctrl+n ctrl+r ctrl+u",
+       {{"\x0e\x12\x15"}},
        {Char(14), Char(18), Char(21)}},
-      {"ctrl+] ctrl+\\ ctrl+z", {{"\x1d\x1c\x1a"}},
+      {"ctrl+] ctrl+\\ ctrl+z",
+       {{"\x1d\x1c\x1a"}},
        {Char(29), Char(28), Char(26)}},
       {"ctrl+@", {{std::string(1, '\0')}}, {kCtrlAt}},
   });
@@ -81,9 +85,11 @@ TEST(KeyDecoder, SingleBytes) {
 
 TEST(KeyDecoder, CursorAndEditingKeysOfEveryFamily) {
   RunCases({
-      {"arrows", {{"\x1b[A\x1b[B\x1b[C\x1b[D"}},
+      {"arrows",
+       {{"\x1b[A\x1b[B\x1b[C\x1b[D"}},
        {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
-      {"arrows, application mode", {{"\x1bOA\x1bOB\x1bOC\x1bOD"}},
+      {"arrows, application mode",
+       {{"\x1bOA\x1bOB\x1bOC\x1bOD"}},
        {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
       {"home: xterm, application, tmux/linux, rxvt",
        {{"\x1b[H\x1bOH\x1b[1~\x1b[7~"}},
@@ -93,18 +99,23 @@ TEST(KeyDecoder, CursorAndEditingKeysOfEveryFamily) {
        {keys::kEnd, keys::kEnd, keys::kEnd, keys::kEnd}},
       {"page keys", {{"\x1b[5~\x1b[6~"}}, {keys::kPageUp, keys::kPageDown}},
       {"ins del", {{"\x1b[2~\x1b[3~"}}, {keys::kInsert, keys::kDelete}},
-      {"ctrl+left/right: xterm and tmux", {{"\x1b[1;5D\x1b[1;5C"}},
+      {"ctrl+left/right: xterm and tmux",
+       {{"\x1b[1;5D\x1b[1;5C"}},
        {keys::kCtrlLeft, keys::kCtrlRight}},
-      {"ctrl+left/right: rxvt", {{"\x1bOd\x1bOc"}},
+      {"ctrl+left/right: rxvt",
+       {{"\x1bOd\x1bOc"}},
        {keys::kCtrlLeft, keys::kCtrlRight}},
-      {"ctrl+left/right: old xterm", {{"\x1b[5D\x1b[5C\x1bO5D\x1bO5C"}},
-       {keys::kCtrlLeft, keys::kCtrlRight, keys::kCtrlLeft,
-        keys::kCtrlRight}},
-      {"ctrl+home/end: xterm and tmux", {{"\x1b[1;5H\x1b[1;5F"}},
+      {"ctrl+left/right: old xterm",
+       {{"\x1b[5D\x1b[5C\x1bO5D\x1bO5C"}},
+       {keys::kCtrlLeft, keys::kCtrlRight, keys::kCtrlLeft, keys::kCtrlRight}},
+      {"ctrl+home/end: xterm and tmux",
+       {{"\x1b[1;5H\x1b[1;5F"}},
        {keys::kCtrlHome, keys::kCtrlEnd}},
-      {"ctrl+home/end: rxvt", {{"\x1b[7^\x1b[8^"}},
+      {"ctrl+home/end: rxvt",
+       {{"\x1b[7^\x1b[8^"}},
        {keys::kCtrlHome, keys::kCtrlEnd}},
-      {"ctrl+up, ctrl+page down", {{"\x1b[1;5A\x1b[6;5~"}},
+      {"ctrl+up, ctrl+page down",
+       {{"\x1b[1;5A\x1b[6;5~"}},
        {kCtrlUp, kCtrlPageDown}},
       {"shift+tab", {{"\x1b[Z"}}, {kShiftTab}},
   });
@@ -112,11 +123,12 @@ TEST(KeyDecoder, CursorAndEditingKeysOfEveryFamily) {
 
 TEST(KeyDecoder, FunctionKeysOfEveryFamily) {
   RunCases({
-      {"xterm F1-F4", {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}},
+      {"xterm F1-F4", {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}}, {F(1), F(2), F(3), F(4)}},
+      {"vt220/rxvt F1-F4",
+       {{"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"}},
        {F(1), F(2), F(3), F(4)}},
-      {"vt220/rxvt F1-F4", {{"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"}},
-       {F(1), F(2), F(3), F(4)}},
-      {"linux F1-F5", {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}},
+      {"linux F1-F5",
+       {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}},
        {F(1), F(2), F(3), F(4), F(5)}},
       {"F5-F12",
        {{"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"}},
@@ -131,7 +143,8 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeTheSame) {
       {"byte by byte ctrl+right",
        {{"\x1b"}, {"["}, {"1"}, {";"}, {"5"}, {"C"}},
        {keys::kCtrlRight}},
-      {"key and half a key", {{"a\x1b[2"}, {"~b"}},
+      {"key and half a key",
+       {{"a\x1b[2"}, {"~b"}},
        {Char('a'), keys::kInsert, Char('b')}},
       {"linux F2 split", {{"\x1b[["}, {"B"}}, {F(2)}},
       {"utf-8 split", {{"\xE2\x95"}, {"\x90"}}, {Char('\xCD')}},
@@ -144,7 +157,8 @@ TEST(KeyDecoder, LoneEscAfterAPause) {
       {"esc, pause, letter", {{"\x1b", true}, {"a"}}, {keys::kEsc, Char('a')}},
       {"two esc", {{"\x1b\x1b", true}}, {keys::kEsc, keys::kEsc}},
       {"esc before a sequence", {{"\x1b\x1b[D"}}, {keys::kEsc, keys::kLeft}},
-      {"esc, pause, esc, pause", {{"\x1b", true}, {"\x1b", true}},
+      {"esc, pause, esc, pause",
+       {{"\x1b", true}, {"\x1b", true}},
        {keys::kEsc, keys::kEsc}},
   });
   KeyDecoder decoder;
@@ -159,14 +173,17 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
       {"shift+up", {{"\x1b[1;2Ax"}}, {Char('x')}},
       {"bracketed paste mark", {{"\x1b[200~y"}}, {Char('y')}},
       {"unknown application key", {{"\x1bOxz"}}, {Char('z')}},
-      {"alt+letter", {{"\x1b" "ab"}}, {Char('b')}},
+      {"alt+letter",
+       {{"\x1b"
+         "ab"}},
+       {Char('b')}},
       {"unknown linux form", {{"\x1b[[Zd"}}, {Char('d')}},
       {"title string", {{"\x1b]0;title\ae"}}, {Char('e')}},
       {"string ended by esc backslash", {{"\x1b]0;t\x1b\\f"}}, {Char('f')}},
-      {"endless parameters", {{"\x1b[" + std::string(100, '1') + "~g"}},
+      {"endless parameters",
+       {{"\x1b[" + std::string(100, '1') + "~g"}},
        {Char('g')}},
-      {"partial sequence at a pause", {{"\x1b[1;", true}, {"q"}},
-       {Char('q')}},
+      {"partial sequence at a pause", {{"\x1b[1;", true}, {"q"}}, {Char('q')}},
       {"unknown sequence split", {{"\x1b[1;2"}, {"Bh"}}, {Char('h')}},
   });
 }
@@ -174,17 +191,37 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
 TEST(KeyDecoder, Utf8BecomesCodePage437) {
   RunCases({
       {"e acute", {{"\xC3\xA9"}}, {Char('\x82')}},
-      {"double line", {{"\xE2\x95\x94\xE2\x95\x90"}},
+      {"double line",
+       {{"\xE2\x95\x94\xE2\x95\x90"}},
        {Char('\xC9'), Char('\xCD')}},
       {"no-break space", {{"\xC2\xA0"}}, {Char('\xFF')}},
-      {"sharp s and pound", {{"\xC3\x9F\xC2\xA3"}},
+      {"sharp s and pound",
+       {{"\xC3\x9F\xC2\xA3"}},
        {Char('\xE1'), Char('\x9C')}},
-      {"euro sign has no code", {{"\xE2\x82\xAC" "a"}}, {Char('a')}},
-      {"emoji has no code", {{"\xF0\x9F\x98\x80" "b"}}, {Char('b')}},
-      {"smiley below 32 is not typed", {{"\xE2\x98\xBA" "c"}}, {Char('c')}},
-      {"broken character", {{"\xC3" "d"}}, {Char('d')}},
-      {"stray continuation", {{"\xA9" "e"}}, {Char('e')}},
-      {"overlong form", {{"\xE0\x81\x81" "f"}}, {Char('f')}},
+      {"euro sign has no code",
+       {{"\xE2\x82\xAC"
+         "a"}},
+       {Char('a')}},
+      {"emoji has no code",
+       {{"\xF0\x9F\x98\x80"
+         "b"}},
+       {Char('b')}},
+      {"smiley below 32 is not typed",
+       {{"\xE2\x98\xBA"
+         "c"}},
+       {Char('c')}},
+      {"broken character",
+       {{"\xC3"
+         "d"}},
+       {Char('d')}},
+      {"stray continuation",
+       {{"\xA9"
+         "e"}},
+       {Char('e')}},
+      {"overlong form",
+       {{"\xE0\x81\x81"
+         "f"}},
+       {Char('f')}},
       {"broken at a pause", {{"\xE2\x95", true}, {"g"}}, {Char('g')}},
   });
 }
@@ -196,8 +233,8 @@ TEST(KeyDecoder, TerminalStringsComeFirst) {
                       {"", keys::kUp}});
   std::vector<PcKey> keys;
   decoder.Feed("\x1bOH\x1b[Q~\x7f\x1b[A", keys);
-  EXPECT_EQ(Describe(keys), Describe({keys::kEnd, F(12), keys::kBackspace,
-                                      keys::kUp}));
+  EXPECT_EQ(Describe(keys),
+            Describe({keys::kEnd, F(12), keys::kBackspace, keys::kUp}));
 }
 
 // The strings of the installed terminfo entries decode to the keys the

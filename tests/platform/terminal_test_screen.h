@@ -41,7 +41,9 @@ class AnsiScreen {
   // With `lines` true a line feed starts the next row (capture-pane text).
   explicit AnsiScreen(int rows = kScreenRows, int columns = kScreenColumns,
                       bool lines = false)
-      : rows_(rows), columns_(columns), lines_(lines),
+      : rows_(rows),
+        columns_(columns),
+        lines_(lines),
         cells_(static_cast<size_t>(rows * columns)) {}
 
   void Feed(std::string_view bytes) {
@@ -126,8 +128,8 @@ class AnsiScreen {
     } else if (final_byte == 'H') {
       row_ = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1;
       column_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
-    } else if (final_byte == 'C' && parameters.find_first_not_of("0123456789") ==
-                                        std::string::npos) {
+    } else if (final_byte == 'C' && parameters.find_first_not_of(
+                                        "0123456789") == std::string::npos) {
       column_ += numbers[0] > 0 ? numbers[0] : 1;
     } else if (final_byte == 'J' && parameters == "2") {
       for (ShownCell& cell : cells_) cell = ShownCell{U' ', -1, -1, false};
@@ -169,8 +171,8 @@ class AnsiScreen {
       problems_.push_back("write outside the screen");
       return;
     }
-    ShownCell& cell = cells_[static_cast<size_t>((row_ - 1) * columns_ +
-                                                 column_ - 1)];
+    ShownCell& cell =
+        cells_[static_cast<size_t>((row_ - 1) * columns_ + column_ - 1)];
     cell = pen_;
     cell.glyph = glyph;
     // Without autowrap the cursor stays in the last column.

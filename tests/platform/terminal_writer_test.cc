@@ -53,7 +53,8 @@ TEST(Cp437Glyphs, EveryCodeHasItsOwnPrintableGlyph) {
   std::set<char32_t> seen;
   for (int code = 1; code < 256; ++code) {
     char32_t glyph = kCp437Glyphs[code];
-    EXPECT_TRUE(glyph >= 0x20 && glyph != 0x7F && !(glyph >= 0x80 && glyph < 0xA0))
+    EXPECT_TRUE(glyph >= 0x20 && glyph != 0x7F &&
+                !(glyph >= 0x80 && glyph < 0xA0))
         << "code " << code;
     EXPECT_TRUE(seen.insert(glyph).second) << "code " << code << " repeats";
   }
@@ -65,11 +66,10 @@ TEST(Cp437Glyphs, KnownGlyphsInUtf8) {
     uint8_t code;
     std::string_view utf8;
   } cases[] = {
-      {0, " "},          {1, "☺"},   {3, "♥"},   {7, "•"},
-      {10, "◙"},         {13, "♪"},  {27, "←"},  {65, "A"},
-      {127, "⌂"},        {130, "é"}, {186, "║"}, {187, "╗"},
-      {188, "╝"},        {200, "╚"}, {201, "╔"}, {205, "═"},
-      {219, "█"},        {225, "ß"}, {254, "■"}, {255, "\u00A0"},
+      {0, " "},   {1, "☺"},   {3, "♥"},   {7, "•"},   {10, "◙"},
+      {13, "♪"},  {27, "←"},  {65, "A"},  {127, "⌂"}, {130, "é"},
+      {186, "║"}, {187, "╗"}, {188, "╝"}, {200, "╚"}, {201, "╔"},
+      {205, "═"}, {219, "█"}, {225, "ß"}, {254, "■"}, {255, "\u00A0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp437Utf8(c.code), c.utf8) << "code " << int{c.code};
@@ -90,23 +90,23 @@ TEST(AttributeSgr, PcColoursBecomeAnsiColours) {
     uint8_t attribute;
     const char* sgr;
   } cases[] = {
-      {0x07, "\x1b[0;37;40m"},     // light grey on black
-      {0x00, "\x1b[0;30;40m"},     // black on black (shadow)
-      {0x1E, "\x1b[0;93;44m"},     // yellow on blue (window border)
-      {0x13, "\x1b[0;36;44m"},     // cyan on blue (menu text)
-      {0x14, "\x1b[0;31;44m"},     // red: bits 0 and 2 swapped
-      {0x16, "\x1b[0;33;44m"},     // brown
-      {0x15, "\x1b[0;35;44m"},     // magenta
-      {0x12, "\x1b[0;32;44m"},     // green
-      {0x94, "\x1b[0;31;44;5m"},   // blinking red on blue
-      {0x08, "\x1b[0;90;40m"},     // dark grey
-      {0x09, "\x1b[0;94;40m"},     // light blue
-      {0x0C, "\x1b[0;91;40m"},     // light red
-      {0x0F, "\x1b[0;97;40m"},     // bright white
-      {0x4F, "\x1b[0;97;41m"},     // on red
-      {0x60, "\x1b[0;30;43m"},     // on brown
-      {0x70, "\x1b[0;30;47m"},     // on light grey
-      {0xFF, "\x1b[0;97;47;5m"},   // everything set
+      {0x07, "\x1b[0;37;40m"},    // light grey on black
+      {0x00, "\x1b[0;30;40m"},    // black on black (shadow)
+      {0x1E, "\x1b[0;93;44m"},    // yellow on blue (window border)
+      {0x13, "\x1b[0;36;44m"},    // cyan on blue (menu text)
+      {0x14, "\x1b[0;31;44m"},    // red: bits 0 and 2 swapped
+      {0x16, "\x1b[0;33;44m"},    // brown
+      {0x15, "\x1b[0;35;44m"},    // magenta
+      {0x12, "\x1b[0;32;44m"},    // green
+      {0x94, "\x1b[0;31;44;5m"},  // blinking red on blue
+      {0x08, "\x1b[0;90;40m"},    // dark grey
+      {0x09, "\x1b[0;94;40m"},    // light blue
+      {0x0C, "\x1b[0;91;40m"},    // light red
+      {0x0F, "\x1b[0;97;40m"},    // bright white
+      {0x4F, "\x1b[0;97;41m"},    // on red
+      {0x60, "\x1b[0;30;43m"},    // on brown
+      {0x70, "\x1b[0;30;47m"},    // on light grey
+      {0xFF, "\x1b[0;97;47;5m"},  // everything set
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AttributeSgr(c.attribute), c.sgr) << int{c.attribute};

@@ -144,6 +144,37 @@ TEST(PrinterChannel, EveryItemGoesOutAtOnce) {
   EXPECT_EQ(test.printer.bytes, "NAME 5 ");
 }
 
+TEST(PrinterChannel, PrintStatementReachesThePortInOneWrite) {
+  TestProgram test;
+  Console& console = test.program.console();
+  {
+    PrintStatement line(console, Target::kPrinter);
+    line.Text(Chars('a', 78)).Num(12).Text("B");
+    EXPECT_EQ(test.printer.bytes, "");
+    line.End();
+  }
+  // The automatic line end after the 80th character is among the bytes.
+  EXPECT_EQ(test.printer.bytes, Chars('a', 78) + "\r\n 12 B\r\n");
+  EXPECT_EQ(test.printer.writes, 1);
+  PrintStatement(console, Target::kPrinter).Text("NO LINE END");
+  EXPECT_EQ(test.printer.bytes.substr(test.printer.bytes.size() - 11),
+            "NO LINE END");
+  EXPECT_EQ(test.printer.writes, 2);
+}
+
+TEST(PrinterChannel, StatementCutShortByAnErrorLeavesTheChannelFree) {
+  TestProgram test;
+  Console& console = test.program.console();
+  try {
+    PrintStatement line(console, Target::kPrinter);
+    line.Text("LOST");
+    throw StepQuit();
+  } catch (const StepQuit&) {
+  }
+  console.PrintText(Target::kPrinter, "NEXT", false);
+  EXPECT_EQ(test.printer.bytes, "NEXT");
+}
+
 TEST(PrinterChannel, MissingPrinterFailsBeforeAnyByteIsSent) {
   TestProgram test;
   test.printer.open_error = 68;

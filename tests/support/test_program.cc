@@ -33,6 +33,7 @@ void RecordingPrinterPort::Open() {
 }
 
 void RecordingPrinterPort::Write(std::span<const uint8_t> data) {
+  ++writes;
   for (uint8_t byte : data) {
     if (write_error != 0 && bytes.size() >= fail_after) RaiseError(write_error);
     bytes.push_back(static_cast<char>(byte));

@@ -43,6 +43,7 @@ class RecordingPrinterPort : public PrinterPort {
   void Close() override;
 
   std::string bytes;
+  int writes = 0;  // calls of Write
   int opens = 0;
   int closes = 0;
   bool is_open = false;

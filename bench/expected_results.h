@@ -1,0 +1,26 @@
+// What the benchmarked runs must produce, worked out here independently of
+// the program's code, so that a fast wrong answer is caught.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorplex::bench {
+
+// The catalogue in the order the sort writes it: ascending record images,
+// the names beginning with "!" or later first, then those beginning below
+// "!".
+std::string SortedCatalog(const std::string& catalog);
+
+// The neighbouring pairs whose names agree without their last three
+// characters (a name shorter than three characters stands for itself).
+int64_t CountPairs(const std::string& sorted_catalog);
+
+// The records whose name or description holds `text`.
+int64_t CountMatches(const std::string& catalog, std::string_view text);
+
+// The bytes the listing sends to the printer for `catalog`.
+std::string ListingBytes(const std::string& catalog);
+
+}  // namespace vorplex::bench

@@ -1,0 +1,380 @@
+// The real program in a real terminal: tmux at 80 x 25 runs build/vorplex,
+// the test types keys into it and reads the screen back with its colours.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/cp437_glyphs.h"
+#include "platform/terminal_test_screen.h"
+#include "support/test_program.h"
+
+namespace vorplex::testing {
+namespace {
+
+std::string Output(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    text.append(buffer, got);
+  }
+  pclose(pipe);
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Whether `word` stands alone in the output of stty -a.
+bool HasSetting(const std::string& stty, const std::string& word) {
+  std::istringstream words(stty);
+  std::string token;
+  while (words >> token) {
+    if (!token.empty() && token.back() == ';') token.pop_back();
+    if (token == word) return true;
+  }
+  return false;
+}
+
+// Waits for `condition` for at most ten seconds.
+bool Eventually(const std::function<bool()>& condition) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// One tmux server of its own with one pane, killed at the end.
+class TmuxPane {
+ public:
+  TmuxPane() {
+    static int sessions = 0;
+    socket_ = "vorplex-test-" + std::to_string(getpid()) + "-" +
+              std::to_string(++sessions);
+  }
+  ~TmuxPane() { Tmux("kill-server"); }
+
+  // Runs the program with `term` in `folder`, then `after` in the shell.
+  void Start(const std::string& folder, const std::string& term,
+             int columns = 80, int rows = 25, const std::string& after = "") {
+    folder_ = folder;
+    std::ofstream script(folder + "/run.sh");
+    script << "cd " << Quoted(folder) << "\n"
+           << "sh -c 'echo $$ > pid; exec env TERM=" << term << " "
+           << Quoted(VORPLEX_BINARY) << "'\n"
+           << "echo $? > status\n"
+           << "stty -a > stty.txt\n"
+           << after << "\nsleep 300\n";
+    script.close();
+    Tmux("new-session -d -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows) + " " + Quoted("sh " + folder + "/run.sh"));
+  }
+
+  std::string Tmux(const std::string& arguments) const {
+    return Output("tmux -L " + socket_ + " -f /dev/null " + arguments +
+                  " 2>&1");
+  }
+  void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
+  void Literal(const std::string& text) const {
+    Tmux("send-keys -l " + Quoted(text));
+  }
+
+  AnsiScreen Screen(int rows = 25, int columns = 80) const {
+    AnsiScreen screen(rows, columns, true);
+    screen.Feed(Tmux("capture-pane -p -e -N"));
+    return screen;
+  }
+  std::string PlainText() const { return Tmux("capture-pane -p"); }
+  std::string Row(int row) const {
+    AnsiScreen screen = Screen();
+    std::string text;
+    for (int column = 1; column <= 80; ++column) {
+      char32_t glyph = screen.At(row, column).glyph;
+      text += glyph < 128 ? static_cast<char>(glyph) : '?';
+    }
+    return text;
+  }
+  std::string Cursor() const {
+    std::string text = Tmux("display -p '#{cursor_x},#{cursor_y}'");
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  std::string Query(const std::string& format) const {
+    std::string text = Tmux("display -p " + Quoted(format));
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  std::string ProgramId() const { return ReadText(folder_ + "/pid"); }
+  bool Ended() const { return !ReadText(folder_ + "/stty.txt").empty(); }
+  std::string Status() const { return ReadText(folder_ + "/status"); }
+  std::string Stty() const { return ReadText(folder_ + "/stty.txt"); }
+
+ private:
+  std::string socket_;
+  std::string folder_;
+};
+
+bool MenuIsUp(const TmuxPane& pane) {
+  return pane.PlainText().find("TYPE THE FUNCTION YOU WISH TO PERFORM?") !=
+             std::string::npos &&
+         pane.Cursor() == "56,14";
+}
+
+// The menu as the program's own screen buffer holds it.
+CellGrid MenuCells() {
+  TestProgram test;
+  test.RunMenu();  // ends at the menu's first wait for a key
+  return test.terminal.cells();
+}
+
+void ExpectScreenShows(const AnsiScreen& screen, const CellGrid& cells) {
+  int wrong = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      const Cell& cell = cells[(row - 1) * kScreenColumns + column - 1];
+      ShownCell expected = ExpectedColours(cell.attribute);
+      const ShownCell& shown = screen.At(row, column);
+      if (shown.glyph != kCp437Glyphs[cell.character] ||
+          shown.foreground != expected.foreground ||
+          shown.background != expected.background ||
+          shown.blink != expected.blink) {
+        if (++wrong <= 5) {
+          ADD_FAILURE() << "cell " << row << "," << column << ": glyph U+"
+                        << std::hex << static_cast<int>(shown.glyph) << std::dec
+                        << " colours " << shown.foreground << "/"
+                        << shown.background << ", expected code "
+                        << int{cell.character} << " attribute "
+                        << int{cell.attribute};
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+long FileSize(const std::string& path) {
+  std::error_code error;
+  auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<long>(size);
+}
+
+class RealTerminal : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (Output("tmux -V 2>/dev/null").rfind("tmux", 0) != 0) {
+      GTEST_SKIP() << "tmux is not installed";
+    }
+  }
+  TempFolder folder;
+};
+
+TEST_P(RealTerminal, MenuKeysAndEnd) {
+  TmuxPane pane;
+  pane.Start(folder.path(), GetParam());
+  ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+
+  // The menu, cell for cell with its colours, as the screen buffer has it.
+  AnsiScreen screen = pane.Screen();
+  EXPECT_TRUE(screen.problems().empty()) << screen.problems().front();
+  ExpectScreenShows(screen, MenuCells());
+  EXPECT_EQ(screen.At(1, 3).glyph, U'╔');
+  EXPECT_EQ(screen.At(22, 77).glyph, U'╝');
+
+  // Typing one character, and redrawing the menu, send only what changed.
+  std::string bytes = folder.PathOf("out.bin");
+  pane.Tmux("pipe-pane -o " + Quoted("cat >> " + bytes));
+  pane.Literal("7");
+  ASSERT_TRUE(Eventually([&] { return pane.Row(15).substr(56, 1) == "7"; }));
+  ASSERT_TRUE(Eventually([&] { return FileSize(bytes) > 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  long typed = FileSize(bytes);
+  EXPECT_LT(typed, 64);
+  pane.Keys("Enter");
+  ASSERT_TRUE(Eventually([&] { return pane.Row(15).substr(56, 1) == " "; }));
+  ASSERT_TRUE(Eventually([&] { return FileSize(bytes) > typed; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LT(FileSize(bytes) - typed, 100) << "a redraw of the menu";
+  pane.Tmux("pipe-pane");
+
+  // The line editor's keys as the terminal sends them.
+  pane.Literal("abc def");
+  pane.Keys("C-Left IC");
+  pane.Literal("Z");
+  pane.Keys("Home DC End F5 Up F12 Home Right Right BSpace");
+  pane.Keys("C-Right C-Right C-Left");
+  pane.Literal("Q");
+  EXPECT_TRUE(Eventually([&] {
+    return pane.Row(15).substr(56, 10) == "b Qdef    ";
+  })) << pane.Row(15);
+  pane.Keys("C-End");
+  EXPECT_TRUE(Eventually([&] {
+    return pane.Row(15).substr(56, 10) == "b Q       ";
+  })) << pane.Row(15);
+  pane.Keys("Escape");
+  EXPECT_TRUE(Eventually([&] {
+    return pane.Row(15).substr(56, 10) == "          " &&
+           pane.Cursor() == "56,14";
+  })) << pane.Row(15);
+
+  // Choice 6: status 0, a black screen, the cursor at the top left, the
+  // terminal as it was.
+  pane.Literal("6");
+  pane.Keys("Enter");
+  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0\n");
+  AnsiScreen after = pane.Screen();
+  int coloured = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const ShownCell& cell = after.At(row, column);
+      if (cell.glyph != U' ' || cell.background != 0) ++coloured;
+    }
+  }
+  EXPECT_EQ(coloured, 0) << pane.PlainText();
+  EXPECT_EQ(pane.Cursor(), "0,0");
+  EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+  EXPECT_TRUE(HasSetting(pane.Stty(), "echo")) << pane.Stty();
+  EXPECT_TRUE(HasSetting(pane.Stty(), "icanon")) << pane.Stty();
+  EXPECT_TRUE(HasSetting(pane.Stty(), "isig")) << pane.Stty();
+}
+
+TEST_P(RealTerminal, TerminatedInTheMiddleLeavesTheTerminalUsable) {
+  TmuxPane pane;
+  pane.Start(folder.path(), GetParam(), 80, 25, "printf AFTER");
+  ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+  pane.Keys("Insert");  // a cursor shape of its own
+  pane.Literal("12");
+  ASSERT_TRUE(Eventually([&] { return pane.Row(15).substr(56, 2) == "12"; }));
+
+  Output("kill -TERM " + pane.ProgramId());
+  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "143\n");
+  EXPECT_TRUE(HasSetting(pane.Stty(), "echo")) << pane.Stty();
+  EXPECT_TRUE(HasSetting(pane.Stty(), "icanon")) << pane.Stty();
+  EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+  // The shell's text after the program shows in the terminal's own colours.
+  int row = 0;
+  ASSERT_TRUE(Eventually([&] {
+    for (row = 1; row <= 25; ++row) {
+      if (pane.Row(row).starts_with("AFTER")) return true;
+    }
+    return false;
+  })) << pane.PlainText();
+  AnsiScreen screen = pane.Screen();
+  for (int column = 1; column <= 5; ++column) {
+    const ShownCell& cell = screen.At(row, column);
+    EXPECT_EQ(cell.foreground, -1);
+    EXPECT_EQ(cell.background, -1);
+    EXPECT_FALSE(cell.blink);
+  }
+  // The program's last screen is still there.
+  EXPECT_NE(pane.Row(7).find("SEARCH FOR A FILE"), std::string::npos);
+}
+
+TEST_P(RealTerminal, SuspendAndResume) {
+  TmuxPane pane;
+  pane.Start(folder.path(), GetParam());
+  ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+  std::string tty = pane.Query("#{pane_tty}");
+  auto stty = [&] { return Output("stty -a -F " + tty); };
+
+  Output("kill -TSTP " + pane.ProgramId());
+  EXPECT_TRUE(Eventually([&] { return HasSetting(stty(), "icanon"); }));
+  EXPECT_TRUE(HasSetting(stty(), "echo"));
+  // Something else writes on the terminal while the program is stopped.
+  Output("printf '\\033[2J\\033[HSCRIBBLE' > " + tty);
+  ASSERT_TRUE(Eventually(
+      [&] { return pane.PlainText().find("SCRIBBLE") != std::string::npos; }));
+
+  Output("kill -CONT " + pane.ProgramId());
+  EXPECT_TRUE(Eventually([&] { return HasSetting(stty(), "-icanon"); }));
+  EXPECT_TRUE(HasSetting(stty(), "-echo"));
+  EXPECT_TRUE(Eventually([&] {
+    return pane.PlainText().find("SCRIBBLE") == std::string::npos &&
+           MenuIsUp(pane);
+  })) << pane.PlainText();
+  ExpectScreenShows(pane.Screen(), MenuCells());
+
+  pane.Literal("6");
+  pane.Keys("Enter");
+  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0\n");
+}
+
+TEST_P(RealTerminal, SmallWindowWaitsForALargerOne) {
+  TmuxPane pane;
+  pane.Start(folder.path(), GetParam(), 60, 20);
+  ASSERT_TRUE(Eventually([&] {
+    return pane.PlainText().find("Please make the window 80 x 25 or larger") !=
+           std::string::npos;
+  })) << pane.PlainText();
+  // Keys typed while the screen is hidden are dropped.
+  pane.Literal("6");
+  pane.Keys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(pane.Ended());
+
+  pane.Tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+  ExpectScreenShows(pane.Screen(), MenuCells());
+  pane.Literal("6");
+  pane.Keys("Enter");
+  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminal,
+                         ::testing::Values("tmux-256color", "xterm"),
+                         [](const auto& param_info) {
+                           std::string name = param_info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(RealTerminalStart, RefusesInputOrOutputThatIsNotATerminal) {
+  TempFolder folder;
+  std::string command = "cd " + Quoted(folder.path()) + " && " +
+                        Quoted(VORPLEX_BINARY) +
+                        " </dev/null >out.txt 2>err.txt";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadText(folder.PathOf("out.txt")), "");
+  std::string error = ReadText(folder.PathOf("err.txt"));
+  EXPECT_EQ(error, "vorplex: standard input and output must be a terminal\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.PathOf("VORPLEX.DBF")));
+}
+
+}  // namespace
+}  // namespace vorplex::testing

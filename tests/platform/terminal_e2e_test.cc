@@ -76,17 +76,16 @@ bool Eventually(const std::function<bool()>& condition) {
 // One tmux server of its own with one pane, killed at the end.
 class TmuxPane {
  public:
-  TmuxPane() {
-    static int sessions = 0;
-    socket_ = "vorplex-test-" + std::to_string(getpid()) + "-" +
-              std::to_string(++sessions);
-  }
+  // The server's socket is named after the test's own temporary folder.
+  explicit TmuxPane(const std::string& folder)
+      : socket_(std::filesystem::path(folder).filename().string()),
+        folder_(folder) {}
   ~TmuxPane() { Tmux("kill-server"); }
 
   // Runs the program with `term` in `folder`, then `after` in the shell.
-  void Start(const std::string& folder, const std::string& term,
-             int columns = 80, int rows = 25, const std::string& after = "") {
-    folder_ = folder;
+  void Start(const std::string& term, int columns = 80, int rows = 25,
+             const std::string& after = "") {
+    const std::string& folder = folder_;
     std::ofstream script(folder + "/run.sh");
     script << "cd " << Quoted(folder) << "\n"
            << "sh -c 'echo $$ > pid; exec env TERM=" << term << " "
@@ -97,6 +96,16 @@ class TmuxPane {
     script.close();
     Tmux("new-session -d -x " + std::to_string(columns) + " -y " +
          std::to_string(rows) + " " + Quoted("sh " + folder + "/run.sh"));
+  }
+
+  // An interactive shell with job control and without line editing.
+  void StartShell() {
+    Tmux("new-session -d -x 80 -y 25 -c " + Quoted(folder_) + " " +
+         Quoted("env PS1='$ ' bash --norc --noprofile --noediting -i"));
+  }
+  void Line(const std::string& text) const {
+    Literal(text);
+    Keys("Enter");
   }
 
   std::string Tmux(const std::string& arguments) const {
@@ -198,8 +207,8 @@ class RealTerminal : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(RealTerminal, MenuKeysAndEnd) {
-  TmuxPane pane;
-  pane.Start(folder.path(), GetParam());
+  TmuxPane pane(folder.path());
+  pane.Start(GetParam());
   ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
 
   // The menu, cell for cell with its colours, as the screen buffer has it.
@@ -268,8 +277,8 @@ TEST_P(RealTerminal, MenuKeysAndEnd) {
 }
 
 TEST_P(RealTerminal, TerminatedInTheMiddleLeavesTheTerminalUsable) {
-  TmuxPane pane;
-  pane.Start(folder.path(), GetParam(), 80, 25, "printf AFTER");
+  TmuxPane pane(folder.path());
+  pane.Start(GetParam(), 80, 25, "printf AFTER");
   ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
   pane.Keys("Insert");  // a cursor shape of its own
   pane.Literal("12");
@@ -300,39 +309,54 @@ TEST_P(RealTerminal, TerminatedInTheMiddleLeavesTheTerminalUsable) {
   EXPECT_NE(pane.Row(7).find("SEARCH FOR A FILE"), std::string::npos);
 }
 
+// Suspended from outside and continued by the shell's job control, as a
+// user does it with kill -TSTP and fg.
 TEST_P(RealTerminal, SuspendAndResume) {
-  TmuxPane pane;
-  pane.Start(folder.path(), GetParam());
+  if (Output("command -v bash").empty()) GTEST_SKIP() << "bash is missing";
+  TmuxPane pane(folder.path());
+  pane.StartShell();
+  std::string shell = pane.Query("#{pane_pid}");
+  pane.Line(std::string("TERM=") + GetParam() + " " + Quoted(VORPLEX_BINARY));
   ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+  std::string program;
+  std::istringstream(
+      ReadText("/proc/" + shell + "/task/" + shell + "/children")) >>
+      program;
+  ASSERT_FALSE(program.empty());
   std::string tty = pane.Query("#{pane_tty}");
   auto stty = [&] { return Output("stty -a -F " + tty); };
+  auto state = [&] {
+    std::string stat = ReadText("/proc/" + program + "/stat");
+    size_t end = stat.rfind(')');
+    return end == std::string::npos ? ' ' : stat[end + 2];
+  };
 
-  Output("kill -TSTP " + pane.ProgramId());
-  EXPECT_TRUE(Eventually([&] { return HasSetting(stty(), "icanon"); }));
-  EXPECT_TRUE(HasSetting(stty(), "echo"));
-  // Something else writes on the terminal while the program is stopped.
-  Output("printf '\\033[2J\\033[HSCRIBBLE' > " + tty);
-  ASSERT_TRUE(Eventually(
-      [&] { return pane.PlainText().find("SCRIBBLE") != std::string::npos; }));
+  Output("kill -TSTP " + program);
+  ASSERT_TRUE(Eventually([&] { return state() == 'T'; }));
+  ASSERT_TRUE(Eventually([&] {
+    return pane.PlainText().find("Stopped") != std::string::npos;
+  })) << pane.PlainText();
+  EXPECT_TRUE(HasSetting(stty(), "icanon")) << stty();
+  EXPECT_TRUE(HasSetting(stty(), "echo")) << stty();
 
-  Output("kill -CONT " + pane.ProgramId());
+  pane.Line("fg");
   EXPECT_TRUE(Eventually([&] { return HasSetting(stty(), "-icanon"); }));
   EXPECT_TRUE(HasSetting(stty(), "-echo"));
+  // The whole screen is drawn again over what the shell wrote.
   EXPECT_TRUE(Eventually([&] {
-    return pane.PlainText().find("SCRIBBLE") == std::string::npos &&
+    return pane.PlainText().find("Stopped") == std::string::npos &&
            MenuIsUp(pane);
   })) << pane.PlainText();
   ExpectScreenShows(pane.Screen(), MenuCells());
 
   pane.Literal("6");
   pane.Keys("Enter");
-  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
-  EXPECT_EQ(pane.Status(), "0\n");
+  ASSERT_TRUE(Eventually([&] { return state() == ' '; }));
 }
 
 TEST_P(RealTerminal, SmallWindowWaitsForALargerOne) {
-  TmuxPane pane;
-  pane.Start(folder.path(), GetParam(), 60, 20);
+  TmuxPane pane(folder.path());
+  pane.Start(GetParam(), 60, 20);
   ASSERT_TRUE(Eventually([&] {
     return pane.PlainText().find("Please make the window 80 x 25 or larger") !=
            std::string::npos;

@@ -1,0 +1,224 @@
+// A purge with compaction and a sort with its replacement of the catalogue,
+// cut off at every point by a power loss and at many points by SIGKILL:
+// VORPLEX.DBF is always whole, the old one or the new one, and the next run
+// finishes the work.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalog/records.h"
+#include "functions/add_or_update_disk.h"
+#include "functions/duplicate_finder.h"
+#include "support/fault_injection_host_files.h"
+#include "support/test_program.h"
+
+namespace vorplex::testing {
+namespace {
+
+constexpr int16_t kPurgedDisk = 5;
+
+// A catalogue of `count` records with distinct names in falling order, one
+// in every `purged_every` on the purged disk.
+std::vector<CatalogRecord> Catalog(int count, int purged_every) {
+  std::vector<CatalogRecord> records;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%06d.TXT", count - i);
+    int16_t disk = i % purged_every == 1 ? kPurgedDisk
+                                         : static_cast<int16_t>(i % 50 + 10);
+    records.push_back(MakeRecord(name, disk));
+  }
+  return records;
+}
+
+std::vector<CatalogRecord> Without(std::vector<CatalogRecord> records,
+                                   int16_t disk) {
+  std::erase_if(records, [&](const CatalogRecord& record) {
+    return record.disk_number == disk;
+  });
+  return records;
+}
+
+std::vector<CatalogRecord> Sorted(std::vector<CatalogRecord> records) {
+  std::sort(records.begin(), records.end(),
+            [](const CatalogRecord& a, const CatalogRecord& b) {
+              return a.Encode() < b.Encode();
+            });
+  return records;
+}
+
+// One piece of work on the catalogue: its keys, the routine, and the
+// catalogue before and after it.
+struct Work {
+  const char* name;
+  std::vector<CatalogRecord> before;
+  std::vector<CatalogRecord> after;
+  std::function<void(TestProgram&)> prepare;
+  std::function<void(Program&)> routine;
+  // Whether `catalog` is a state this work may leave when cut off.
+  std::function<bool(const std::string& catalog)> acceptable;
+};
+
+// The purge marks records in place before it compacts, so a purge cut off
+// may leave some of the purged disk's records marked.
+bool OldWithMarksOrNew(const std::vector<CatalogRecord>& before,
+                       const std::vector<CatalogRecord>& after,
+                       const std::string& catalog) {
+  if (catalog == CatalogBytes(after)) return true;
+  if (catalog.size() != CatalogBytes(before).size()) return false;
+  for (size_t i = 0; i < before.size(); ++i) {
+    CatalogRecord record = before[i];
+    std::string stored = catalog.substr(i * kCatalogRecordLength,
+                                        kCatalogRecordLength);
+    std::string plain = CatalogBytes({record});
+    record.file_name = FieldText<12>(kDeletedMarker);
+    if (stored != plain &&
+        !(before[i].disk_number == kPurgedDisk &&
+          stored == CatalogBytes({record}))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Work PurgeWork(int count) {
+  Work work{"purge", Catalog(count, 4), {}, nullptr, PurgeDiskEntries,
+            nullptr};
+  work.after = Without(work.before, kPurgedDisk);
+  work.prepare = [](TestProgram& test) {
+    test.terminal.Line(std::to_string(kPurgedDisk)).Line("A");
+  };
+  work.acceptable = [before = work.before,
+                     after = work.after](const std::string& catalog) {
+    return OldWithMarksOrNew(before, after, catalog);
+  };
+  return work;
+}
+
+Work SortWork(int count) {
+  Work work{"sort", Catalog(count, 1000000), {}, nullptr, DuplicateFinder,
+            nullptr};
+  work.after = Sorted(work.before);
+  work.prepare = [](TestProgram& test) {
+    test.WriteFile(kResortFlagFile, "NEW         ");
+    test.terminal.Line("N").Type("k");
+  };
+  work.acceptable = [old = CatalogBytes(work.before),
+                     sorted = CatalogBytes(work.after)](
+                        const std::string& catalog) {
+    return catalog == old || catalog == sorted;
+  };
+  return work;
+}
+
+// Copies the data files of `from` into the folder of `to`.
+void CopyFiles(const TempFolder& from, const TempFolder& to) {
+  for (const auto& entry : std::filesystem::directory_iterator(from.path())) {
+    std::filesystem::copy_file(
+        entry.path(), std::filesystem::path(to.path()) / entry.path().filename(),
+        std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+// The next run over the files `cut_off` left: it ends normally and leaves
+// the catalogue the work was to give.
+void ExpectNextRunFinishes(const Work& work, const TempFolder& cut_off) {
+  TestProgram next;
+  CopyFiles(cut_off, next.folder);
+  work.prepare(next);
+  RunResult result = next.Run(work.routine);
+  EXPECT_EQ(result.kind, RunResult::kReturned);
+  EXPECT_EQ(next.ReadFile(kCatalogFile), CatalogBytes(work.after));
+}
+
+// The number of host calls one uninterrupted run of `work` makes.
+int CallsOfOneRun(const Work& work) {
+  FaultInjectionHostFiles* layer = nullptr;
+  TestProgram test(InjectFaults(layer));
+  test.WriteCatalog(work.before);
+  work.prepare(test);
+  EXPECT_EQ(test.Run(work.routine).kind, RunResult::kReturned);
+  EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(work.after));
+  return layer->total_calls();
+}
+
+class Interruption : public ::testing::TestWithParam<Work> {};
+
+TEST_P(Interruption, APowerLossAtAnyCallLeavesAWholeCatalogue) {
+  const Work& work = GetParam();
+  const int calls = CallsOfOneRun(work);
+  ASSERT_GT(calls, 0);
+  for (int cut = 1; cut <= calls; ++cut) {
+    SCOPED_TRACE("power lost at host call " + std::to_string(cut));
+    FaultInjectionHostFiles* layer = nullptr;
+    TestProgram test(InjectFaults(layer));
+    test.WriteCatalog(work.before);
+    work.prepare(test);
+    layer->CrashAtCall(cut);
+    EXPECT_THROW(test.Run(work.routine), SimulatedCrash);
+    layer->PowerLoss();
+
+    ASSERT_TRUE(test.FileExists(kCatalogFile));
+    EXPECT_TRUE(work.acceptable(test.ReadFile(kCatalogFile)));
+    ExpectNextRunFinishes(work, test.folder);
+  }
+}
+
+TEST_P(Interruption, ASigkillAtManyPointsLeavesAWholeCatalogue) {
+  // Larger than the power-loss catalogue; cut at 24 points spread over the
+  // run and at its last calls.
+  const Work& small = GetParam();
+  Work work = std::string(small.name) == "purge" ? PurgeWork(20000)
+                                                 : SortWork(20000);
+  const int calls = CallsOfOneRun(work);
+  std::vector<int> cuts;
+  for (int i = 1; i <= 24; ++i) cuts.push_back(1 + calls * i / 25);
+  for (int back = 0; back < 4; ++back) cuts.push_back(calls - back);
+
+  for (int cut : cuts) {
+    SCOPED_TRACE("killed at host call " + std::to_string(cut));
+    FaultInjectionHostFiles* layer = nullptr;
+    TestProgram test(InjectFaults(layer));
+    test.WriteCatalog(work.before);
+    work.prepare(test);
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      layer->CrashAtCall(cut);
+      try {
+        test.Run(work.routine);
+      } catch (const SimulatedCrash&) {
+        ::raise(SIGKILL);
+      }
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "status " << status;
+
+    ASSERT_TRUE(test.FileExists(kCatalogFile));
+    EXPECT_TRUE(work.acceptable(test.ReadFile(kCatalogFile)));
+    ExpectNextRunFinishes(work, test.folder);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Works, Interruption,
+                         ::testing::Values(PurgeWork(24), SortWork(24)),
+                         [](const ::testing::TestParamInfo<Work>& param_info) {
+                           return std::string(param_info.param.name) == "purge"
+                                      ? "PurgeWithCompaction"
+                                      : "SortAndReplace";
+                         });
+
+}  // namespace
+}  // namespace vorplex::testing

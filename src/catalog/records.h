@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,13 @@ std::array<uint8_t, N> FieldText(std::string_view text) {
 template <size_t N>
 std::string_view FieldView(const std::array<uint8_t, N>& field) {
   return std::string_view(reinterpret_cast<const char*>(field.data()), N);
+}
+
+// Bytes `from` to `from + length - 1` of a record image, as text.
+inline std::string_view ImageText(std::span<const uint8_t> image, size_t from,
+                                  size_t length) {
+  return std::string_view(reinterpret_cast<const char*>(image.data()) + from,
+                          length);
 }
 
 struct CatalogRecord {

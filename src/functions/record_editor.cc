@@ -18,12 +18,6 @@ constexpr int kCatalog = 1;
 constexpr char kKeySet[] = "VvDdPpSsNn\x1b";
 constexpr char kEsc = 27;
 
-std::string_view Bytes(std::span<const uint8_t> image, size_t from,
-                       size_t length) {
-  return std::string_view(reinterpret_cast<const char*>(image.data()) + from,
-                          length);
-}
-
 // One call of the editor: the open catalogue, the current record number
 // (32-bit, so any catalogue size works) and the record on the screen.
 class Editor {
@@ -149,8 +143,8 @@ class Editor {
       records.SkipRecordsWithout(text);
       auto image = records.Next();
       if (image.empty()) break;
-      if (Bytes(image, 0, 12).find(text) != std::string_view::npos ||
-          Bytes(image, 14, 40).find(text) != std::string_view::npos) {
+      if (ImageText(image, 0, 12).find(text) != std::string_view::npos ||
+          ImageText(image, 14, 40).find(text) != std::string_view::npos) {
         CatalogImage found;
         std::copy(image.begin(), image.end(), found.begin());
         record_ = CatalogRecord::Decode(found);

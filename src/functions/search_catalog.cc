@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalog/record_blocks.h"
+#include "catalog/records.h"
 #include "shell/line_input.h"
 #include "shell/number_text.h"
 #include "shell/program.h"
@@ -18,12 +19,6 @@ constexpr int kCatalog = 1;
 constexpr char kPrompt[] = "ENTER NAME TO SEARCH FOR";
 constexpr char kContinue[] = "HIT ANY KEY TO CONTINUE";
 constexpr int kLinesPerPage = 13;
-
-std::string_view Bytes(std::span<const uint8_t> image, size_t from,
-                       size_t length) {
-  return std::string_view(reinterpret_cast<const char*>(image.data()) + from,
-                          length);
-}
 
 // The disk number as the search sees it: sign position and digits. Records
 // of one disk usually stand together, so the last text is kept.
@@ -51,12 +46,12 @@ bool CanBeInDiskText(std::string_view text) {
 
 bool Matches(std::span<const uint8_t> image, std::string_view text,
              bool test_disk, DiskText& disk_text) {
-  if (Bytes(image, 14, 40).find(text) != std::string_view::npos) return true;
+  if (ImageText(image, 14, 40).find(text) != std::string_view::npos) return true;
   if (test_disk) {
     auto disk = static_cast<int16_t>(image[12] | image[13] << 8);
     if (disk_text.Of(disk).find(text) != std::string_view::npos) return true;
   }
-  return Bytes(image, 0, 12).find(text) != std::string_view::npos;
+  return ImageText(image, 0, 12).find(text) != std::string_view::npos;
 }
 
 }  // namespace

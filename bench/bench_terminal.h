@@ -35,7 +35,8 @@ class BenchTerminal : public Terminal {
   void Show(const CellGrid& cells, const CursorView& cursor,
             bool urgent) override {
     ++shows_;
-    shown_ = &cells;
+    // The user's terminal takes a copy of every frame it is handed.
+    frame_ = cells;
     cursor_ = cursor;
     Clock::time_point now = Clock::now();
     if (urgent || now - last_sent_ >= kFrameInterval) {
@@ -47,7 +48,6 @@ class BenchTerminal : public Terminal {
   std::optional<PcKey> ReadKey(bool wait) override {
     if (!wait) return std::nullopt;
     if (pending_) Send(Clock::now());
-    frame_ = *shown_;
     ++waits_;
     if (on_wait_) on_wait_(frame_);
     if (keys_.empty()) return PcKey{' ', 0};
@@ -67,7 +67,6 @@ class BenchTerminal : public Terminal {
   void Send(Clock::time_point now) {
     pending_ = false;
     last_sent_ = now;
-    frame_ = *shown_;
     size_t sent = writer_.Update(frame_, cursor_).size();
     if (sent > 0) {
       ++updates_;
@@ -79,7 +78,6 @@ class BenchTerminal : public Terminal {
   std::function<void(const CellGrid&)> on_wait_;
   ScreenWriter writer_;
   CellGrid frame_{};
-  const CellGrid* shown_ = &frame_;
   CursorView cursor_;
   bool pending_ = false;
   Clock::time_point last_sent_;

@@ -46,13 +46,19 @@ void RatioReporter::PrintRatios(const std::vector<int64_t>& sizes) const {
       const Row* row = Find(name, size);
       return row == nullptr ? 0.0 : row->seconds;
     };
+    // The ratio goals are set for the large catalogue; the small one has
+    // its own goal below.
+    const bool large = size > 32767;
     auto ratio = [&](const char* label, double function, double reference,
                      double goal) {
       if (function <= 0 || reference <= 0) return;
       double r = function / reference;
-      std::printf("  %-44s %8.3f s / %8.3f s = %5.2f  (goal <= %.1f: %s)\n",
-                  label, function, reference, r, goal,
-                  r <= goal ? "met" : "MISSED");
+      std::printf("  %-44s %8.3f s / %8.3f s = %5.2f", label, function,
+                  reference, r);
+      if (large) {
+        std::printf("  (goal <= %.1f: %s)", goal, r <= goal ? "met" : "MISSED");
+      }
+      std::printf("\n");
     };
     double read = seconds("ReadOnce");
     ratio("duplicate finder with sort / GNU sort",
@@ -81,7 +87,7 @@ void RatioReporter::PrintRatios(const std::vector<int64_t>& sizes) const {
                   "sort on a real terminal", pty->counters.at("bytes"),
                   pty->counters.at("frames"), pty->counters.at("seconds"));
     }
-    if (size <= 32767) {
+    if (!large) {
       for (const char* name :
            {"DuplicateFinderWithSort", "Search", "Listing", "EditorLocate",
             "ScanImage224", "ScanFolder10000"}) {

@@ -83,7 +83,11 @@ std::vector<DamagedFile> DamagedFiles() {
                         Raw("\x80\x81\x82\xE5\xFE.\xDB\xDB\xDB   ", 2, '\xFF')},
       {"ControlBytes",
        Raw("\x07\x0C\x0D\x0A\x09\x0B\x1C\x1D\x1E\x1F\x00\x1B", 1, '\x0C') +
-           Raw("A\x0D" "B\x0A" "C\x07" "D\x0C   ", kScannedDisk, '\x0D')},
+           Raw("A\x0D"
+               "B\x0A"
+               "C\x07"
+               "D\x0C   ",
+               kScannedDisk, '\x0D')},
       {"ExtremeDisks", Image("LOW.TXT", -32768) + Image("HIGH.TXT", 32767) +
                            Image("MINUS.TXT", -1) + Image("ZERO.TXT", 0)},
       {"LeftoverMarks", Image("XXXXXXXX.XXX", 3) + Image("A.TXT", 3) +
@@ -106,13 +110,10 @@ void PurgeThenScan(Program& program) {
 
 std::vector<Function> Functions() {
   return {
-      {"Search",
-       [](TestProgram& test) { test.terminal.Line("A").Type("   "); },
+      {"Search", [](TestProgram& test) { test.terminal.Line("A").Type("   "); },
        SearchCatalog},
       {"Editor",
-       [](TestProgram& test) {
-         test.terminal.Type("NNPPP").Press(keys::kEsc);
-       },
+       [](TestProgram& test) { test.terminal.Type("NNPPP").Press(keys::kEsc); },
        RecordEditor},
       {"DuplicatesSorted",
        [](TestProgram& test) { test.terminal.Line("N").Type("kkk"); },
@@ -175,9 +176,9 @@ TEST(BadCatalog, EveryFunctionKeepsEveryWholeRecordOfADamagedFile) {
         EXPECT_EQ(after.size() % kCatalogRecordLength, 0u);
         EXPECT_TRUE(IsSubsequence(kept, records));
         ASSERT_FALSE(records.empty());
-        EXPECT_EQ(records.back(), Image("NEW.TXT", kScannedDisk, kNoDescription)
-                                      .substr(0, 54) +
-                                      std::string(5, '\0'));
+        EXPECT_EQ(records.back(),
+                  Image("NEW.TXT", kScannedDisk, kNoDescription).substr(0, 54) +
+                      std::string(5, '\0'));
         for (const std::string& record : records) {
           if (record != records.back()) {
             EXPECT_NE(DiskOf(record), kScannedDisk);
@@ -209,8 +210,8 @@ TEST(BadCatalog, AnyFlagFileSortsExactlyWhenItBeginsWithNew) {
   const std::string unsorted = Image("ZED.TXT", 1) + Image("ALPHA.TXT", 2);
   const std::string sorted = Image("ALPHA.TXT", 2) + Image("ZED.TXT", 1);
   for (const FlagCase& c : cases) {
-    SCOPED_TRACE("flag of " + std::to_string(c.bytes.size()) + " bytes: " +
-                 c.bytes.substr(0, 12));
+    SCOPED_TRACE("flag of " + std::to_string(c.bytes.size()) +
+                 " bytes: " + c.bytes.substr(0, 12));
     TestProgram test;
     test.WriteFile(kCatalogFile, unsorted);
     test.WriteFile(kResortFlagFile, c.bytes);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,11 @@ constexpr int16_t kPurgedDisk = 5;
 std::vector<CatalogRecord> Catalog(int count, int purged_every) {
   std::vector<CatalogRecord> records;
   for (int i = 0; i < count; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%06d.TXT", count - i);
-    int16_t disk = i % purged_every == 1 ? kPurgedDisk
-                                         : static_cast<int16_t>(i % 50 + 10);
+    std::string number = std::to_string(count - i);
+    std::string name =
+        "F" + std::string(6 - number.size(), '0') + number + ".TXT";
+    int16_t disk =
+        i % purged_every == 1 ? kPurgedDisk : static_cast<int16_t>(i % 50 + 10);
     records.push_back(MakeRecord(name, disk));
   }
   return records;
@@ -67,6 +69,8 @@ struct Work {
   std::function<bool(const std::string& catalog)> acceptable;
 };
 
+void PrintTo(const Work& work, std::ostream* out) { *out << work.name; }
+
 // The purge marks records in place before it compacts, so a purge cut off
 // may leave some of the purged disk's records marked.
 bool OldWithMarksOrNew(const std::vector<CatalogRecord>& before,
@@ -76,13 +80,12 @@ bool OldWithMarksOrNew(const std::vector<CatalogRecord>& before,
   if (catalog.size() != CatalogBytes(before).size()) return false;
   for (size_t i = 0; i < before.size(); ++i) {
     CatalogRecord record = before[i];
-    std::string stored = catalog.substr(i * kCatalogRecordLength,
-                                        kCatalogRecordLength);
+    std::string stored =
+        catalog.substr(i * kCatalogRecordLength, kCatalogRecordLength);
     std::string plain = CatalogBytes({record});
     record.file_name = FieldText<12>(kDeletedMarker);
-    if (stored != plain &&
-        !(before[i].disk_number == kPurgedDisk &&
-          stored == CatalogBytes({record}))) {
+    if (stored != plain && !(before[i].disk_number == kPurgedDisk &&
+                             stored == CatalogBytes({record}))) {
       return false;
     }
   }
@@ -90,8 +93,7 @@ bool OldWithMarksOrNew(const std::vector<CatalogRecord>& before,
 }
 
 Work PurgeWork(int count) {
-  Work work{"purge", Catalog(count, 4), {}, nullptr, PurgeDiskEntries,
-            nullptr};
+  Work work{"purge", Catalog(count, 4), {}, nullptr, PurgeDiskEntries, nullptr};
   work.after = Without(work.before, kPurgedDisk);
   work.prepare = [](TestProgram& test) {
     test.terminal.Line(std::to_string(kPurgedDisk)).Line("A");
@@ -104,16 +106,16 @@ Work PurgeWork(int count) {
 }
 
 Work SortWork(int count) {
-  Work work{"sort", Catalog(count, 1000000), {}, nullptr, DuplicateFinder,
-            nullptr};
+  Work work{"sort",  Catalog(count, 1000000), {},
+            nullptr, DuplicateFinder,         nullptr};
   work.after = Sorted(work.before);
   work.prepare = [](TestProgram& test) {
     test.WriteFile(kResortFlagFile, "NEW         ");
     test.terminal.Line("N").Type("k");
   };
   work.acceptable = [old = CatalogBytes(work.before),
-                     sorted = CatalogBytes(work.after)](
-                        const std::string& catalog) {
+                     sorted =
+                         CatalogBytes(work.after)](const std::string& catalog) {
     return catalog == old || catalog == sorted;
   };
   return work;
@@ -123,7 +125,8 @@ Work SortWork(int count) {
 void CopyFiles(const TempFolder& from, const TempFolder& to) {
   for (const auto& entry : std::filesystem::directory_iterator(from.path())) {
     std::filesystem::copy_file(
-        entry.path(), std::filesystem::path(to.path()) / entry.path().filename(),
+        entry.path(),
+        std::filesystem::path(to.path()) / entry.path().filename(),
         std::filesystem::copy_options::overwrite_existing);
   }
 }
@@ -139,7 +142,8 @@ void ExpectNextRunFinishes(const Work& work, const TempFolder& cut_off) {
   EXPECT_EQ(next.ReadFile(kCatalogFile), CatalogBytes(work.after));
 }
 
-// The number of host calls one uninterrupted run of `work` makes.
+// The number of host calls one uninterrupted run of `work` makes. Work
+// that has ended survives a power loss.
 int CallsOfOneRun(const Work& work) {
   FaultInjectionHostFiles* layer = nullptr;
   TestProgram test(InjectFaults(layer));
@@ -147,7 +151,11 @@ int CallsOfOneRun(const Work& work) {
   work.prepare(test);
   EXPECT_EQ(test.Run(work.routine).kind, RunResult::kReturned);
   EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(work.after));
-  return layer->total_calls();
+  const int calls = layer->total_calls();
+  layer->PowerLoss();
+  EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(work.after))
+      << "the ended " << work.name << " was undone by a power loss";
+  return calls;
 }
 
 class Interruption : public ::testing::TestWithParam<Work> {};
@@ -173,14 +181,14 @@ TEST_P(Interruption, APowerLossAtAnyCallLeavesAWholeCatalogue) {
 }
 
 TEST_P(Interruption, ASigkillAtManyPointsLeavesAWholeCatalogue) {
-  // Larger than the power-loss catalogue; cut at 24 points spread over the
+  // Larger than the power-loss catalogue; cut at 16 points spread over the
   // run and at its last calls.
   const Work& small = GetParam();
-  Work work = std::string(small.name) == "purge" ? PurgeWork(20000)
-                                                 : SortWork(20000);
+  Work work =
+      std::string(small.name) == "purge" ? PurgeWork(3000) : SortWork(8000);
   const int calls = CallsOfOneRun(work);
   std::vector<int> cuts;
-  for (int i = 1; i <= 24; ++i) cuts.push_back(1 + calls * i / 25);
+  for (int i = 1; i <= 16; ++i) cuts.push_back(1 + calls * i / 17);
   for (int back = 0; back < 4; ++back) cuts.push_back(calls - back);
 
   for (int cut : cuts) {

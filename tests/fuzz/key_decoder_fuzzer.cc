@@ -20,7 +20,9 @@ using vorplex::PcKey;
 const std::vector<KeySequence>& OddTerminalKeys() {
   static const std::vector<KeySequence> keys = {
       {"\x1b[1", PcKey{0, 71}},
-      {"\x1b" "a", PcKey{0, 30}},
+      {"\x1b"
+       "a",
+       PcKey{0, 30}},
       {"\x1b[A", PcKey{0, 80}},
       {"x", PcKey{0, 59}},  // not an escape sequence: ignored
   };

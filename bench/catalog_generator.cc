@@ -3,14 +3,21 @@
 #include <array>
 #include <cstdio>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace vorplex::bench {
 namespace {
 
-constexpr std::array<const char*, 24> kSyllables = {
-    "GAM",   "ARC",  "UTIL", "DOOM", "PK",   "ZIP",  "TETR", "CHESS",
-    "DISK",  "EDIT", "MOD",  "SND",  "VGA",  "BBS",  "QED",  "FONT",
-    "PAINT", "CALC", "WORD", "STAR", "MAZE", "TREK", "LHA",  "SCAN"};
+constexpr std::array<const char*, 48> kSyllables = {
+    "GAM",  "ARC",  "UTIL", "DOOM", "PK",   "ZIP",  "TETR", "CHESS",
+    "DISK", "EDIT", "MOD",  "SND",  "VGA",  "BBS",  "QED",  "FONT",
+    "PNT",  "CALC", "WORD", "STAR", "MAZE", "TREK", "LHA",  "SCAN",
+    "BASE", "COPY", "MENU", "TERM", "MAIL", "FAX",  "PRN",  "VIEW",
+    "CAD",  "MUS",  "ANSI", "BIOS", "DEMO", "KBD",  "MOUS", "NET",
+    "PIC",  "QUIZ", "RAM",  "SPEL", "TASK", "UNZ",  "WIN",  "XMS"};
+// Characters of the rest of a name.
+constexpr char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::array<const char*, 14> kExtensions = {
     "ZIP", "ARJ", "EXE", "COM", "TXT", "DOC", "ARC",
     "LZH", "BAT", "C",   "H",   "GIF", "",    "ZOO"};
@@ -24,6 +31,8 @@ constexpr std::array<char, 6> kOddFirst = {'_', '~', '{', 'a', '\x81', ' '};
 
 std::string GenerateCatalog(int64_t count) {
   std::mt19937 random(20261222);
+  constexpr size_t kRecentNames = 4096;
+  std::vector<std::string> recent;
   std::string bytes;
   bytes.reserve(static_cast<size_t>(count) * kCatalogRecordLength);
   for (int64_t i = 0; i < count; ++i) {
@@ -37,12 +46,27 @@ std::string GenerateCatalog(int64_t count) {
       name.push_back("!#$%&-@"[random() % 7]);
     }
     name += kSyllables[random() % kSyllables.size()];
-    while (name.size() < 8 && random() % 3 != 0) {
-      name.push_back(static_cast<char>('0' + random() % 10));
+    for (auto tail = 3 + random() % 2; tail > 0; --tail) {
+      name.push_back(kNameCharacters[random() % (sizeof kNameCharacters - 1)]);
     }
     if (name.size() > 8) name.resize(8);
     const char* extension = kExtensions[random() % kExtensions.size()];
     if (*extension != '\0') name += std::string(".") + extension;
+    // One file in twenty is one kept before, on another diskette or packed
+    // another way: the twins the duplicate finder is for.
+    if (!recent.empty() && random() % 20 == 0) {
+      name = recent[random() % recent.size()];
+      size_t dot = name.find('.');
+      if (dot != std::string::npos && random() % 2 == 0) {
+        name = name.substr(0, dot) + "." +
+               kExtensions[random() % 12];  // never the empty extension
+      }
+    }
+    if (recent.size() < kRecentNames) {
+      recent.push_back(name);
+    } else {
+      recent[random() % kRecentNames] = name;
+    }
 
     CatalogRecord record;
     record.file_name = FieldText<12>(name);

@@ -1,4 +1,5 @@
-// Generated catalogues for the benchmarks: realistic 8.3 names, disk numbers
+// Generated catalogues for the benchmarks: realistic 8.3 names (mostly
+// distinct, one in twenty a file kept twice), disk numbers
 // 1 to 2,000, mostly "<NO DESCRIP>".
 #pragma once
 

@@ -67,7 +67,10 @@ void RatioReporter::PrintRatios(const std::vector<int64_t>& sizes) const {
           seconds("DuplicateFinderWithSort"), seconds("StdSort"), 1.2);
     ratio("sort and replacement alone / GNU sort", seconds("SortAndReplace"),
           seconds("GnuSort"), 1.0);
-    ratio("search / grep -c -a -F", seconds("Search"), seconds("Grep"), 1.0);
+    ratio("search, many matches / grep -c -a -F", seconds("Search"),
+          seconds("Grep"), 1.0);
+    ratio("search, few matches / grep -c -a -F", seconds("SearchRare"),
+          seconds("GrepRare"), 1.0);
     ratio("listing into a file / (read + write)", seconds("Listing"),
           read + seconds("WriteListing"), 3.0);
     ratio("editor locate / read", seconds("EditorLocate"), read, 3.0);

@@ -43,7 +43,11 @@
 namespace vorplex::bench {
 namespace {
 
-constexpr char kSearchText[] = "GAM";
+// A text in one name in fifty (a common first syllable), and one that a
+// few dozen names hold: the search's cost with many pages to show, and
+// with almost only the reading of the catalogue.
+constexpr char kCommonText[] = "GAM";
+constexpr char kRareText[] = "Z9Q";
 constexpr int kFolderFiles = 10000;
 constexpr int kImageFiles = 224;
 
@@ -56,7 +60,8 @@ struct Workload {
         sorted(SortedCatalog(catalog)),
         listing(ListingBytes(catalog)),
         lines_path(folder.PathOf("lines.txt")),
-        matches(CountMatches(catalog, kSearchText)),
+        common_matches(CountMatches(catalog, kCommonText)),
+        rare_matches(CountMatches(catalog, kRareText)),
         pairs(CountPairs(sorted)) {
     WriteWhole(lines_path, CatalogAsLines(catalog));
     PutCatalog();
@@ -73,7 +78,11 @@ struct Workload {
   std::string sorted;
   std::string listing;
   std::string lines_path;
-  int64_t matches;
+  int64_t common_matches;
+  int64_t rare_matches;
+  int64_t MatchesOf(std::string_view text) const {
+    return text == kCommonText ? common_matches : rare_matches;
+  }
   int64_t pairs;
 };
 
@@ -218,13 +227,14 @@ void BM_GnuSort(benchmark::State& state, const Workload* workload,
         state, "GNU sort wrote a different size");
 }
 
-void BM_Grep(benchmark::State& state, const Workload* workload) {
+void BM_Grep(benchmark::State& state, const Workload* workload,
+             const char* text) {
   // Its output goes to a pipe: with /dev/null grep stops at the first match.
-  std::string command = std::string("LC_ALL=C grep -c -a -F '") + kSearchText +
+  std::string command = std::string("LC_ALL=C grep -c -a -F '") + text +
                         "' '" + workload->lines_path + "'";
   for (auto _ : state) {
     std::string output = RunCommand(command);
-    Check(std::stoll(output) == workload->matches, state,
+    Check(std::stoll(output) == workload->MatchesOf(text), state,
           "grep counts differently");
   }
 }
@@ -301,11 +311,12 @@ void BM_SortAndReplace(benchmark::State& state, const Workload* workload) {
   workload->PutCatalog();
 }
 
-void BM_Search(benchmark::State& state, const Workload* workload) {
+void BM_Search(benchmark::State& state, const Workload* workload,
+               const char* text) {
   int64_t matches = 0;
-  std::string text;
+  std::string shown;
   auto count_matches = [&](const CellGrid& cells) {
-    if (TextAt(cells, 21, 5, 23, text) != "HIT ANY KEY TO CONTINUE") return;
+    if (TextAt(cells, 21, 5, 23, shown) != "HIT ANY KEY TO CONTINUE") return;
     for (int row = 7; row <= 19; ++row) {
       if (!Blank(cells, row, 5, 16)) ++matches;
     }
@@ -313,15 +324,15 @@ void BM_Search(benchmark::State& state, const Workload* workload) {
   for (auto _ : state) {
     state.PauseTiming();
     auto bench = std::make_unique<BenchProgram>(*workload);
-    bench->terminal.Type(std::string(kSearchText) + "\r");
+    bench->terminal.Type(std::string(text) + "\r");
     bench->terminal.OnWait(count_matches);
     matches = 0;
     state.ResumeTiming();
     SearchCatalog(bench->program);
     state.PauseTiming();
-    Check(matches == workload->matches, state,
+    Check(matches == workload->MatchesOf(text), state,
           "listed " + std::to_string(matches) + " matches, expected " +
-              std::to_string(workload->matches));
+              std::to_string(workload->MatchesOf(text)));
     TerminalCounters(state, bench->terminal);
     bench.reset();
     state.ResumeTiming();
@@ -512,10 +523,12 @@ int main(int argc, char** argv) {
     add("StdSort", BM_StdSort);
     add("GnuSort", BM_GnuSort, "");
     add("GnuSortOneThread", BM_GnuSort, "--parallel=1");
-    add("Grep", BM_Grep);
+    add("Grep", BM_Grep, kCommonText);
+    add("GrepRare", BM_Grep, kRareText);
     add("DuplicateFinderWithSort", BM_DuplicateFinderWithSort);
     add("SortAndReplace", BM_SortAndReplace);
-    add("Search", BM_Search);
+    add("Search", BM_Search, kCommonText);
+    add("SearchRare", BM_Search, kRareText);
     add("Listing", BM_Listing);
     add("EditorLocate", BM_EditorLocate);
     add("ScanImage224", BM_ScanImage, &diskettes);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <vector>
 
 #include "platform/host_errors.h"
 #include "platform/host_printer_io.h"
@@ -16,6 +18,12 @@ namespace vorplex {
 namespace {
 
 bool IsDevicePath(const std::string& path) { return path.starts_with("/dev/"); }
+
+// A file printer gathers bytes into writes of up to this size, and never
+// holds a byte longer than kMostHeld (nor across a wait for a key, nor past
+// the end of a printout).
+constexpr size_t kFileBuffer = 64 * 1024;
+constexpr auto kMostHeld = std::chrono::milliseconds(50);
 
 class PathPrinterPort : public PrinterPort {
  public:
@@ -48,12 +56,56 @@ class PathPrinterPort : public PrinterPort {
     struct stat opened;
     pipe_ = ::fstat(fd_, &opened) != 0 || S_ISFIFO(opened.st_mode) ||
             S_ISSOCK(opened.st_mode);
+    file_ = !pipe_ && S_ISREG(opened.st_mode);
     int status = 0;
     has_status_ = device_ && ::ioctl(fd_, LPGETSTATUS, &status) == 0;
   }
 
   void Write(std::span<const uint8_t> bytes) override {
     if (fd_ < 0) RaiseError(68);
+    if (file_) {
+      auto now = std::chrono::steady_clock::now();
+      if (held_.empty()) {
+        held_since_ = now;
+        held_.reserve(kFileBuffer + bytes.size());
+      }
+      held_.insert(held_.end(), bytes.begin(), bytes.end());
+      if (held_.size() >= kFileBuffer || now - held_since_ >= kMostHeld) {
+        Flush();
+      }
+      return;
+    }
+    Send(bytes);
+  }
+
+  void Flush() override {
+    if (held_.empty() || fd_ < 0) return;
+    struct Emptied {
+      std::vector<uint8_t>& bytes;
+      ~Emptied() { bytes.clear(); }  // the room stays for the next bytes
+    } emptied{held_};
+    Send(held_);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    try {
+      Flush();
+    } catch (...) {
+      ::close(fd_);
+      fd_ = -1;
+      held_.clear();
+      throw;
+    }
+    int result = ::close(fd_);
+    fd_ = -1;
+    if (result != 0 && errno != EINTR) {
+      RaiseHostError(errno, HostOperation::kPrinter);
+    }
+  }
+
+ private:
+  void Send(std::span<const uint8_t> bytes) {
     // A parallel printer that reports trouble is not written to: the driver
     // would wait for it without end.
     if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);
@@ -65,15 +117,6 @@ class PathPrinterPort : public PrinterPort {
     if (device_ && result == ENOSPC) RaiseError(27);
     if (result == EPIPE) RaiseError(25);
     RaiseHostError(result, HostOperation::kPrinter);
-  }
-
-  void Close() override {
-    if (fd_ < 0) return;
-    int result = ::close(fd_);
-    fd_ = -1;
-    if (result != 0 && errno != EINTR) {
-      RaiseHostError(errno, HostOperation::kPrinter);
-    }
   }
 
  private:
@@ -94,6 +137,9 @@ class PathPrinterPort : public PrinterPort {
   int fd_ = -1;
   bool device_ = false;
   bool pipe_ = false;  // a named pipe, which can break
+  bool file_ = false;  // a plain file: bytes are gathered into larger writes
+  std::vector<uint8_t> held_;
+  std::chrono::steady_clock::time_point held_since_;
   bool has_status_ = false;
 };
 

@@ -20,6 +20,9 @@ class PrinterPort {
   virtual void Write(std::span<const uint8_t> bytes) = 0;
   // Ends the job; a spooler that failed raises 25.
   virtual void Close() = 0;
+  // Hands over any bytes the port still holds (a file printer gathers them
+  // into larger writes); called before every wait for a key.
+  virtual void Flush() {}
 };
 
 // The printer named by the setting (a device, a file, or "|command");

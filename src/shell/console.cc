@@ -101,6 +101,9 @@ void Console::MoveCursorPastColumn80(int row) {
 void Console::Beep() { terminal_.Beep(); }
 
 void Console::Refresh(bool urgent) {
+  // Before a wait for a key nothing stays held: not the screen, and not the
+  // bytes a file printer gathers.
+  if (urgent) printer_.Flush();
   terminal_.Show(screen_.cells(), CursorView{row_, column_, insert_mode_},
                  urgent);
 }

@@ -23,19 +23,32 @@ void PrinterChannel::Write(std::string_view bytes) {
 
 void PrinterChannel::Send(std::string_view bytes) {
   size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    auto code = static_cast<uint8_t>(bytes[i]);
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t run_end = at;
+    while (run_end < bytes.size() &&
+           static_cast<uint8_t>(bytes[run_end]) >= 32) {
+      ++run_end;
+    }
+    const auto run = static_cast<int>(run_end - at);
+    if (head_column_ + run < 80) {
+      head_column_ += run;
+      at = run_end;
+    } else {
+      // The 80th printable character is followed at once by CR LF.
+      at += static_cast<size_t>(80 - head_column_);
+      Write(bytes.substr(start, at - start));
+      Write("\r\n");
+      head_column_ = 0;
+      start = at;
+      continue;
+    }
+    if (at == bytes.size()) break;
+    const auto code = static_cast<uint8_t>(bytes[at++]);
     if (code == 13) {
       head_column_ = 0;
-    } else if (code == 8) {
-      if (head_column_ > 0) --head_column_;
-    } else if (code >= 32) {
-      if (++head_column_ == 80) {
-        Write(bytes.substr(start, i + 1 - start));
-        Write("\r\n");
-        head_column_ = 0;
-        start = i + 1;
-      }
+    } else if (code == 8 && head_column_ > 0) {
+      --head_column_;
     }
   }
   Write(bytes.substr(start));
@@ -53,6 +66,11 @@ void PrinterChannel::Release() {
 void PrinterChannel::Abandon() {
   if (held_ == 0 || --held_ > 0) return;
   pending_.clear();
+}
+
+void PrinterChannel::Flush() {
+  if (!open_) return;
+  traps_.Attempt([&] { port_.Flush(); });
 }
 
 void PrinterChannel::Close() {

@@ -20,6 +20,8 @@ class PrinterChannel {
   void Send(std::string_view bytes);
   // Closes the port; the head column survives.
   void Close();
+  // Hands over whatever the port still holds.
+  void Flush();
   bool is_open() const { return open_; }
   // Printable characters already on the current line, 0 to 80.
   int head_column() const { return head_column_; }

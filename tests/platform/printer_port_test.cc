@@ -46,13 +46,16 @@ TEST(PrinterPort, FileIsCreatedThenAppendedTo) {
   auto port = MakeHostPrinterPort(path);
   port->Open();
   port->Write(Bytes("ONE\r\n"));
-  // Every byte is in the file as soon as it is written.
+  // A file printer gathers bytes into larger writes; a flush hands them over.
+  port->Flush();
   EXPECT_EQ(Contents(path), "ONE\r\n");
+  port->Write(Bytes("TWO\r\n"));
   port->Close();
+  EXPECT_EQ(Contents(path), "ONE\r\nTWO\r\n");
   port->Open();
   port->Write(Bytes(std::string_view("\f\0\x14", 3)));
   port->Close();
-  EXPECT_EQ(Contents(path), std::string("ONE\r\n\f\0\x14", 8));
+  EXPECT_EQ(Contents(path), std::string("ONE\r\nTWO\r\n\f\0\x14", 13));
 }
 
 TEST(PrinterPort, NamedPipeWhoseReaderLeftRaisesTwentyFive) {

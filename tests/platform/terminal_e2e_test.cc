@@ -5,10 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,147 +13,10 @@
 #include "platform/cp437_glyphs.h"
 #include "platform/terminal_test_screen.h"
 #include "support/test_program.h"
+#include "support/tmux_pane.h"
 
 namespace vorplex::testing {
 namespace {
-
-std::string Output(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    text.append(buffer, got);
-  }
-  pclose(pipe);
-  return text;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-// Whether `word` stands alone in the output of stty -a.
-bool HasSetting(const std::string& stty, const std::string& word) {
-  std::istringstream words(stty);
-  std::string token;
-  while (words >> token) {
-    if (!token.empty() && token.back() == ';') token.pop_back();
-    if (token == word) return true;
-  }
-  return false;
-}
-
-// Waits for `condition` for at most ten seconds.
-bool Eventually(const std::function<bool()>& condition) {
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// One tmux server of its own with one pane, killed at the end.
-class TmuxPane {
- public:
-  // The server's socket is named after the test's own temporary folder.
-  explicit TmuxPane(const std::string& folder)
-      : socket_(std::filesystem::path(folder).filename().string()),
-        folder_(folder) {}
-  ~TmuxPane() { Tmux("kill-server"); }
-
-  // Runs the program with `term` in `folder`, then `after` in the shell.
-  void Start(const std::string& term, int columns = 80, int rows = 25,
-             const std::string& after = "") {
-    const std::string& folder = folder_;
-    std::ofstream script(folder + "/run.sh");
-    script << "cd " << Quoted(folder) << "\n"
-           << "sh -c 'echo $$ > pid; exec env TERM=" << term << " "
-           << Quoted(VORPLEX_BINARY) << "'\n"
-           << "echo $? > status\n"
-           << "stty -a > stty.txt\n"
-           << after << "\nsleep 300\n";
-    script.close();
-    Tmux("new-session -d -x " + std::to_string(columns) + " -y " +
-         std::to_string(rows) + " " + Quoted("sh " + folder + "/run.sh"));
-  }
-
-  // An interactive shell with job control and without line editing.
-  void StartShell() {
-    Tmux("new-session -d -x 80 -y 25 -c " + Quoted(folder_) + " " +
-         Quoted("env PS1='$ ' bash --norc --noprofile --noediting -i"));
-  }
-  void Line(const std::string& text) const {
-    Literal(text);
-    Keys("Enter");
-  }
-
-  std::string Tmux(const std::string& arguments) const {
-    return Output("tmux -L " + socket_ + " -f /dev/null " + arguments +
-                  " 2>&1");
-  }
-  void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
-  void Literal(const std::string& text) const {
-    Tmux("send-keys -l " + Quoted(text));
-  }
-
-  AnsiScreen Screen(int rows = 25, int columns = 80) const {
-    AnsiScreen screen(rows, columns, true);
-    screen.Feed(Tmux("capture-pane -p -e -N"));
-    return screen;
-  }
-  std::string PlainText() const { return Tmux("capture-pane -p"); }
-  std::string Row(int row) const {
-    AnsiScreen screen = Screen();
-    std::string text;
-    for (int column = 1; column <= 80; ++column) {
-      char32_t glyph = screen.At(row, column).glyph;
-      text += glyph < 128 ? static_cast<char>(glyph) : '?';
-    }
-    return text;
-  }
-  std::string Cursor() const {
-    std::string text = Tmux("display -p '#{cursor_x},#{cursor_y}'");
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  std::string Query(const std::string& format) const {
-    std::string text = Tmux("display -p " + Quoted(format));
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  std::string ProgramId() const { return ReadText(folder_ + "/pid"); }
-  bool Ended() const { return !ReadText(folder_ + "/stty.txt").empty(); }
-  std::string Status() const { return ReadText(folder_ + "/status"); }
-  std::string Stty() const { return ReadText(folder_ + "/stty.txt"); }
-
- private:
-  std::string socket_;
-  std::string folder_;
-};
-
-bool MenuIsUp(const TmuxPane& pane) {
-  return pane.PlainText().find("TYPE THE FUNCTION YOU WISH TO PERFORM?") !=
-             std::string::npos &&
-         pane.Cursor() == "56,14";
-}
 
 // The menu as the program's own screen buffer holds it.
 CellGrid MenuCells() {
@@ -190,18 +50,10 @@ void ExpectScreenShows(const AnsiScreen& screen, const CellGrid& cells) {
   EXPECT_EQ(wrong, 0);
 }
 
-long FileSize(const std::string& path) {
-  std::error_code error;
-  auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : static_cast<long>(size);
-}
-
 class RealTerminal : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (Output("tmux -V 2>/dev/null").rfind("tmux", 0) != 0) {
-      GTEST_SKIP() << "tmux is not installed";
-    }
+    if (!TmuxIsInstalled()) GTEST_SKIP() << "tmux is not installed";
   }
   TempFolder folder;
 };

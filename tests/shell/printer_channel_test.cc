@@ -162,6 +162,17 @@ TEST(PrinterChannel, PrintStatementReachesThePortInOneWrite) {
   EXPECT_EQ(test.printer.writes, 2);
 }
 
+TEST(PrinterChannel, NothingStaysHeldAcrossAWaitForAKey) {
+  TestProgram test;
+  test.terminal.Type("x");
+  test.program.keyboard().WaitForKey();
+  EXPECT_EQ(test.printer.flushes, 0);  // a closed printer holds nothing
+  test.program.console().PrintText(Target::kPrinter, "PAIR", true);
+  test.terminal.Type("y");
+  test.program.keyboard().WaitForKey();
+  EXPECT_GE(test.printer.flushes, 1);
+}
+
 TEST(PrinterChannel, StatementCutShortByAnErrorLeavesTheChannelFree) {
   TestProgram test;
   Console& console = test.program.console();

@@ -41,9 +41,11 @@ class RecordingPrinterPort : public PrinterPort {
   void Open() override;
   void Write(std::span<const uint8_t> bytes) override;
   void Close() override;
+  void Flush() override { ++flushes; }
 
   std::string bytes;
   int writes = 0;  // calls of Write
+  int flushes = 0;
   int opens = 0;
   int closes = 0;
   bool is_open = false;

@@ -1,0 +1,175 @@
+// The real program ended from outside, by a signal or by its window
+// closing, in the middle of a diskette scan and at the drive's retry
+// prompt: the terminal gets its settings back, every file is whole and
+// the next run goes on from there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "catalog/records.h"
+#include "support/test_program.h"
+#include "support/tmux_pane.h"
+
+namespace vorplex::testing {
+namespace {
+
+// Enough files that the scan is still running when the test sees its
+// first record arrive.
+constexpr int kDriveFiles = 4000;
+
+enum class Where { kScan, kRetryPrompt };
+enum class How { kSignal, kWindowClosed };
+
+struct EndCase {
+  const char* name;
+  Where where;
+  How how;
+  int signal;  // for How::kSignal
+};
+
+void MakeFiles(const std::string& folder, int count) {
+  std::filesystem::create_directories(folder);
+  for (int i = 1; i <= count; ++i) {
+    std::ofstream(folder + "/F" + std::to_string(i) + ".TXT");
+  }
+}
+
+class TerminalEnds : public ::testing::TestWithParam<EndCase> {
+ protected:
+  void SetUp() override {
+    if (!TmuxIsInstalled()) GTEST_SKIP() << "tmux is not installed";
+  }
+  std::string Data(const std::string& name) const {
+    return folder.PathOf(name);
+  }
+  TempFolder folder;
+  std::string drive = folder.PathOf("drive");
+};
+
+TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
+  const EndCase& end = GetParam();
+  std::string catalogue_before;
+  std::string log_before;
+  if (end.where == Where::kScan) {
+    MakeFiles(drive, kDriveFiles);
+  } else {
+    // An earlier catalogue of disk 5; the drive's path does not exist yet.
+    catalogue_before = CatalogBytes({MakeRecord("A.COM", 5, "ONE"),
+                                     MakeRecord("B.EXE", 5, "TWO"),
+                                     MakeRecord("C.TXT", 5, "THREE")});
+    log_before = std::string("A\5\0\1\0A\5\0\2\0A\5\0\3\0", 15);
+    std::ofstream(Data("VORPLEX.DBF"), std::ios::binary) << catalogue_before;
+    std::ofstream(Data("VORPLEX.OVL"), std::ios::binary) << log_before;
+  }
+  {
+    TmuxPane pane(folder.path());
+    pane.Setenv("VORPLEX_DRIVE_A", drive);
+    pane.Start("xterm");
+    ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); }))
+        << pane.PlainText();
+    const std::string program = pane.ProgramId();
+    ASSERT_FALSE(program.empty());
+
+    // Disk 1 on drive A:; an empty catalogue is confirmed as a new one.
+    pane.Literal(end.where == Where::kScan ? "2\r1\rA\rY\r" : "2\r1\rA\r");
+    if (end.where == Where::kScan) {
+      // Watched without pause: the first record has just been written.
+      auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (FileSize(Data("VORPLEX.DBF")) == 0 &&
+             std::chrono::steady_clock::now() < give_up) {
+      }
+    } else {
+      ASSERT_TRUE(Eventually([&] {
+        return pane.Shows("The drive you named is unavailable.") &&
+               pane.Shows("<ESC> TO QUIT OR <R>ETRY");
+      })) << pane.PlainText();
+    }
+    if (end.how == How::kSignal) {
+      ASSERT_EQ(kill(static_cast<pid_t>(std::stol(program)), end.signal), 0);
+    } else {
+      pane.Tmux("kill-pane");
+    }
+    ASSERT_TRUE(Eventually([&] { return ProcessEnded(program); }));
+
+    if (end.how == How::kSignal) {
+      ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+      EXPECT_EQ(pane.Status(), std::to_string(128 + end.signal) + "\n");
+      EXPECT_TRUE(HasSetting(pane.Stty(), "echo")) << pane.Stty();
+      EXPECT_TRUE(HasSetting(pane.Stty(), "icanon")) << pane.Stty();
+      EXPECT_TRUE(HasSetting(pane.Stty(), "isig")) << pane.Stty();
+      EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+    }
+  }
+
+  long catalogue = FileSize(Data("VORPLEX.DBF"));
+  long log = FileSize(Data("VORPLEX.OVL"));
+  EXPECT_EQ(catalogue % kCatalogRecordLength, 0) << catalogue;
+  EXPECT_EQ(log % kAddLogRecordLength, 0) << log;
+  EXPECT_FALSE(std::filesystem::exists(Data("NEWFILE.NTX")));
+  if (end.where == Where::kScan) {
+    EXPECT_GT(catalogue, 0);
+    EXPECT_LT(catalogue, kDriveFiles * kCatalogRecordLength)
+        << "the scan had ended before the program was";
+    // The log lags the catalogue by at most the record being added.
+    long records = catalogue / kCatalogRecordLength;
+    long logged = log / kAddLogRecordLength;
+    EXPECT_TRUE(logged == records || logged + 1 == records)
+        << records << " records, " << logged << " logged";
+  } else {
+    EXPECT_EQ(ReadText(Data("VORPLEX.DBF")), catalogue_before);
+    EXPECT_EQ(ReadText(Data("VORPLEX.OVL")), log_before);
+    MakeFiles(drive, 2);
+  }
+
+  // The next run adds disk 1 again: what the ended run left of it goes, and
+  // the whole diskette comes in once.
+  TmuxPane pane(folder.path());
+  pane.Setenv("VORPLEX_DRIVE_A", drive);
+  pane.Start("xterm");
+  ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+  pane.Literal("2\r1\rA\r");
+  ASSERT_TRUE(Eventually([&] {
+    return std::filesystem::exists(Data("NEWFILE.NTX")) && MenuIsUp(pane);
+  })) << pane.PlainText();
+  pane.Literal("6\r");
+  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0\n");
+
+  const int others = end.where == Where::kScan ? 0 : 3;
+  const int added = end.where == Where::kScan ? kDriveFiles : 2;
+  std::string bytes = ReadText(Data("VORPLEX.DBF"));
+  ASSERT_EQ(bytes.size(), static_cast<size_t>((others + added) *
+                                              kCatalogRecordLength));
+  int of_disk_one = 0;
+  for (size_t at = 0; at < bytes.size(); at += kCatalogRecordLength) {
+    CatalogImage image;
+    std::copy_n(bytes.begin() + static_cast<long>(at), image.size(),
+                image.begin());
+    CatalogRecord record = CatalogRecord::Decode(image);
+    EXPECT_FALSE(record.FileNameText().starts_with("XXXXXXXX"));
+    if (record.disk_number == 1) ++of_disk_one;
+  }
+  EXPECT_EQ(of_disk_one, added);
+  EXPECT_EQ(FileSize(Data("VORPLEX.OVL")) % kAddLogRecordLength, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalEnds,
+    ::testing::Values(
+        EndCase{"TermDuringScan", Where::kScan, How::kSignal, SIGTERM},
+        EndCase{"HupDuringScan", Where::kScan, How::kSignal, SIGHUP},
+        EndCase{"WindowClosedDuringScan", Where::kScan, How::kWindowClosed, 0},
+        EndCase{"TermAtRetryPrompt", Where::kRetryPrompt, How::kSignal,
+                SIGTERM},
+        EndCase{"HupAtRetryPrompt", Where::kRetryPrompt, How::kSignal, SIGHUP},
+        EndCase{"WindowClosedAtRetryPrompt", Where::kRetryPrompt,
+                How::kWindowClosed, 0}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace vorplex::testing

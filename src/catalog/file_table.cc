@@ -35,7 +35,7 @@ void FileTable::OpenEmpty(int number, const std::string& name,
   Open(number, name, record_length);
   traps_.Attempt([&] {
     Slot& slot = Use(number);
-    slot.cache.clear();
+    slot.cache_size = 0;
     host_.Truncate(slot.handle, 0);
   });
 }
@@ -54,7 +54,7 @@ FileTable::Slot& FileTable::Use(int number) {
 void FileTable::CloseSlot(Slot& slot) {
   if (slot.handle >= 0) host_.Close(slot.handle);
   slot.handle = -1;
-  slot.cache.clear();
+  slot.cache_size = 0;
 }
 
 uint64_t FileTable::Length(int number) {
@@ -67,32 +67,36 @@ void FileTable::ReadRecord(int number, int64_t record, std::span<uint8_t> out) {
     if (record < 1) RaiseError(63);
     uint64_t offset = static_cast<uint64_t>(record - 1) *
                       static_cast<uint64_t>(slot.record_length);
+    if (out.size() >= kReadAhead) {
+      // A read of many records at once goes straight to the caller.
+      size_t got = host_.ReadAt(slot.handle, offset, out);
+      std::fill(out.begin() + static_cast<ptrdiff_t>(got), out.end(), 0);
+      return;
+    }
     if (offset < slot.cache_offset ||
-        offset + out.size() > slot.cache_offset + slot.cache.size()) {
+        offset + out.size() > slot.cache_offset + slot.cache_size) {
       // Refill the read-ahead; a short block means the end of the file.
-      std::vector<uint8_t> block(std::max(kReadAhead, out.size()));
-      size_t got = host_.ReadAt(slot.handle, offset, block);
-      block.resize(got);
-      slot.cache = std::move(block);
+      if (slot.cache.size() < kReadAhead) slot.cache.resize(kReadAhead);
+      slot.cache_size = host_.ReadAt(slot.handle, offset, slot.cache);
       slot.cache_offset = offset;
     }
     uint64_t start = offset - slot.cache_offset;
     size_t available =
-        start >= slot.cache.size()
+        start >= slot.cache_size
             ? 0
             : std::min(out.size(),
-                       slot.cache.size() - static_cast<size_t>(start));
+                       slot.cache_size - static_cast<size_t>(start));
     if (available > 0) {
       std::memcpy(out.data(), slot.cache.data() + start, available);
     }
     std::fill(out.begin() + static_cast<ptrdiff_t>(available), out.end(), 0);
-    if (available < out.size()) slot.cache.clear();
+    if (available < out.size()) slot.cache_size = 0;
   });
 }
 
 void FileTable::WriteAt(Slot& slot, uint64_t offset,
                         std::span<const uint8_t> bytes) {
-  slot.cache.clear();
+  slot.cache_size = 0;
   try {
     host_.WriteAt(slot.handle, offset, bytes);
   } catch (const NumberedError& error) {

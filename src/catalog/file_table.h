@@ -72,6 +72,7 @@ class FileTable {
     int record_length = 128;
     // Read-ahead of whole blocks, dropped at every write.
     uint64_t cache_offset = 0;
+    size_t cache_size = 0;  // bytes of `cache` that hold the file
     std::vector<uint8_t> cache;
   };
   Slot& Use(int number);

@@ -70,8 +70,7 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
     TmuxPane pane(folder.path());
     pane.Setenv("VORPLEX_DRIVE_A", drive);
     pane.Start("xterm");
-    ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); }))
-        << pane.PlainText();
+    ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
     const std::string program = pane.ProgramId();
     ASSERT_FALSE(program.empty());
 
@@ -79,7 +78,8 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
     pane.Literal(end.where == Where::kScan ? "2\r1\rA\rY\r" : "2\r1\rA\r");
     if (end.where == Where::kScan) {
       // Watched without pause: the first record has just been written.
-      auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      auto give_up =
+          std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (FileSize(Data("VORPLEX.DBF")) == 0 &&
              std::chrono::steady_clock::now() < give_up) {
       }
@@ -143,8 +143,8 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
   const int others = end.where == Where::kScan ? 0 : 3;
   const int added = end.where == Where::kScan ? kDriveFiles : 2;
   std::string bytes = ReadText(Data("VORPLEX.DBF"));
-  ASSERT_EQ(bytes.size(), static_cast<size_t>((others + added) *
-                                              kCatalogRecordLength));
+  ASSERT_EQ(bytes.size(),
+            static_cast<size_t>((others + added) * kCatalogRecordLength));
   int of_disk_one = 0;
   for (size_t at = 0; at < bytes.size(); at += kCatalogRecordLength) {
     CatalogImage image;

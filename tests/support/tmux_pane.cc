@@ -181,7 +181,9 @@ std::string TmuxPane::ProgramId() const {
   return id;
 }
 
-bool TmuxPane::Ended() const { return !ReadText(folder_ + "/stty.txt").empty(); }
+bool TmuxPane::Ended() const {
+  return !ReadText(folder_ + "/stty.txt").empty();
+}
 
 std::string TmuxPane::Status() const { return ReadText(folder_ + "/status"); }
 

@@ -37,6 +37,7 @@ void FileTable::OpenEmpty(int number, const std::string& name,
     Slot& slot = Use(number);
     slot.cache_size = 0;
     host_.Truncate(slot.handle, 0);
+    slot.length = 0;
   });
 }
 
@@ -58,7 +59,13 @@ void FileTable::CloseSlot(Slot& slot) {
 }
 
 uint64_t FileTable::Length(int number) {
-  return traps_.Attempt([&] { return host_.Length(Use(number).handle); });
+  return traps_.Attempt([&] { return KnownLength(Use(number)); });
+}
+
+uint64_t FileTable::KnownLength(Slot& slot) {
+  if (slot.length < 0)
+    slot.length = static_cast<int64_t>(host_.Length(slot.handle));
+  return static_cast<uint64_t>(slot.length);
 }
 
 void FileTable::ReadRecord(int number, int64_t record, std::span<uint8_t> out) {
@@ -100,8 +107,13 @@ void FileTable::WriteAt(Slot& slot, uint64_t offset,
   try {
     host_.WriteAt(slot.handle, offset, bytes);
   } catch (const NumberedError& error) {
+    slot.length = -1;  // part of the bytes may have been written
     if (error.number() == 61) CloseSlot(slot);
     throw;
+  }
+  if (slot.length >= 0) {
+    slot.length =
+        std::max(slot.length, static_cast<int64_t>(offset + bytes.size()));
   }
 }
 
@@ -119,7 +131,7 @@ void FileTable::WriteRecord(int number, int64_t record,
 int64_t FileTable::Append(int number, std::span<const uint8_t> bytes) {
   return traps_.Attempt([&]() -> int64_t {
     Slot& slot = Use(number);
-    auto length = host_.Length(slot.handle);
+    auto length = KnownLength(slot);
     auto record_length = static_cast<uint64_t>(slot.record_length);
     uint64_t partial = length % record_length;
     if (partial != 0) {

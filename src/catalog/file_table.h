@@ -73,10 +73,14 @@ class FileTable {
     // Read-ahead of whole blocks, dropped at every write.
     uint64_t cache_offset = 0;
     size_t cache_size = 0;  // bytes of `cache` that hold the file
+    // The file's length once asked for, kept up to date by this table's own
+    // writes (nothing else writes the file while a step has it open).
+    int64_t length = -1;
     std::vector<uint8_t> cache;
   };
   Slot& Use(int number);
   void CloseSlot(Slot& slot);
+  uint64_t KnownLength(Slot& slot);
   // A full disk closes the slot, so that every later use raises 52.
   void WriteAt(Slot& slot, uint64_t offset, std::span<const uint8_t> bytes);
 

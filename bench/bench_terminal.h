@@ -33,10 +33,10 @@ class BenchTerminal : public Terminal {
   }
 
   void Show(const CellGrid& cells, const CursorView& cursor,
-            bool urgent) override {
+            uint32_t changed_rows, bool urgent) override {
     ++shows_;
-    // The user's terminal takes a copy of every frame it is handed.
-    frame_ = cells;
+    // The user's terminal copies the rows that changed.
+    CopyChangedRows(cells, frame_, changed_rows);
     cursor_ = cursor;
     Clock::time_point now = Clock::now();
     if (urgent || now - last_sent_ >= kFrameInterval) {

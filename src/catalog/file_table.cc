@@ -9,6 +9,8 @@ namespace vorplex {
 namespace {
 
 constexpr size_t kReadAhead = 256 * 1024;
+// A read at least this large goes straight to the caller's buffer.
+constexpr size_t kDirectRead = 64 * 1024;
 
 }  // namespace
 
@@ -74,7 +76,7 @@ void FileTable::ReadRecord(int number, int64_t record, std::span<uint8_t> out) {
     if (record < 1) RaiseError(63);
     uint64_t offset = static_cast<uint64_t>(record - 1) *
                       static_cast<uint64_t>(slot.record_length);
-    if (out.size() >= kReadAhead) {
+    if (out.size() >= kDirectRead) {
       // A read of many records at once goes straight to the caller.
       size_t got = host_.ReadAt(slot.handle, offset, out);
       std::fill(out.begin() + static_cast<ptrdiff_t>(got), out.end(), 0);

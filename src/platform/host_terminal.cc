@@ -54,9 +54,9 @@ class HostTerminal : public Terminal {
   }
 
   void Show(const CellGrid& cells, const CursorView& cursor,
-            bool urgent) override {
+            uint32_t changed_rows, bool urgent) override {
     std::lock_guard lock(mutex_);
-    frame_ = cells;
+    CopyChangedRows(cells, frame_, changed_rows);
     cursor_ = cursor;
     have_frame_ = true;
     if (urgent) {

@@ -1,5 +1,7 @@
 #include "platform/screen_writer.h"
 
+#include <algorithm>
+
 #include "platform/cp437_glyphs.h"
 
 namespace vorplex {
@@ -55,6 +57,12 @@ std::string ScreenWriter::Update(const CellGrid& cells,
   }
   bool cells_written = full;
   for (int row = 1; row <= kScreenRows; ++row) {
+    const size_t row_start = static_cast<size_t>(row - 1) * kScreenColumns;
+    if (!full && std::equal(cells.begin() + row_start,
+                            cells.begin() + row_start + kScreenColumns,
+                            sent_->begin() + row_start)) {
+      continue;  // most rows of a frame are as they were
+    }
     for (int column = 1; column <= kScreenColumns; ++column) {
       size_t index = (row - 1) * kScreenColumns + (column - 1);
       const Cell& cell = cells[index];

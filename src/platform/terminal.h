@@ -2,6 +2,7 @@
 // 25 x 80 code-page-437 cells, hand over PC keys, beep.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -35,14 +36,29 @@ struct PcKey {
   bool operator==(const PcKey&) const = default;
 };
 
+// Bit r - 1 of a row mask stands for row r.
+inline constexpr uint32_t kAllRows = (1u << kScreenRows) - 1;
+
+// Copies the rows of `changed_rows` from `from` to `to`.
+inline void CopyChangedRows(const CellGrid& from, CellGrid& to,
+                            uint32_t changed_rows) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    if ((changed_rows >> row & 1u) == 0) continue;
+    const auto first = from.begin() + row * kScreenColumns;
+    std::copy(first, first + kScreenColumns, to.begin() + row * kScreenColumns);
+  }
+}
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
-  // Shows the cells and the cursor. With `urgent` false the terminal may
-  // defer the update (it is called for every change during long work);
-  // with `urgent` true, before every wait for a key, it must show it now.
+  // Shows the cells and the cursor; only the rows of `changed_rows` may
+  // differ from the cells handed over before. With `urgent` false the
+  // terminal may defer the update (it is called for every line during long
+  // work); with `urgent` true, before every wait for a key, it must show it
+  // now.
   virtual void Show(const CellGrid& cells, const CursorView& cursor,
-                    bool urgent) = 0;
+                    uint32_t changed_rows, bool urgent) = 0;
   // The next key; with `wait` false returns at once, empty when none is
   // there.
   virtual std::optional<PcKey> ReadKey(bool wait) = 0;

@@ -1,8 +1,15 @@
 #include "shell/console.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vorplex {
+namespace {
+
+// Rows 1 to 24, which clearing and scrolling change.
+constexpr uint32_t kScrollRows = kAllRows >> 1;
+
+}  // namespace
 
 Console::Console(Traps& traps, Terminal& terminal, PrinterChannel& printer)
     : traps_(traps), terminal_(terminal), printer_(printer) {}
@@ -23,6 +30,7 @@ void Console::SetColor(int foreground, int background) {
 
 void Console::ClearScreen() {
   screen_.ClearScrollArea(attribute_);
+  changed_rows_ |= kScrollRows;
   row_ = 1;
   column_ = 1;
   pending_ = false;
@@ -104,8 +112,10 @@ void Console::Refresh(bool urgent) {
   // Before a wait for a key nothing stays held: not the screen, and not the
   // bytes a file printer gathers.
   if (urgent) printer_.Flush();
+  const uint32_t changed = changed_rows_;
+  changed_rows_ = 0;
   terminal_.Show(screen_.cells(), CursorView{row_, column_, insert_mode_},
-                 urgent);
+                 changed, urgent);
 }
 
 namespace {
@@ -128,15 +138,15 @@ void Console::ScreenText(std::string_view text) {
     }
     // A run of glyphs goes into the row at once, up to column 80.
     if (pending_) ScreenLineEnd();
-    const size_t room = static_cast<size_t>(kScreenColumns - column_ + 1);
-    size_t run = 0;
-    while (run < room && at + run < text.size() &&
-           !IsScreenControl(static_cast<uint8_t>(text[at + run]))) {
-      ++run;
-    }
+    const size_t end = std::min(
+        text.size(), at + static_cast<size_t>(kScreenColumns - column_ + 1));
+    changed_rows_ |= 1u << (row_ - 1);
     Cell* cell = &screen_.at(row_, column_);
-    for (size_t i = 0; i < run; ++i) {
-      cell[i] = Cell{static_cast<uint8_t>(text[at + i]), attribute_};
+    size_t run = 0;
+    for (; at + run < end; ++run) {
+      const auto glyph = static_cast<uint8_t>(text[at + run]);
+      if (IsScreenControl(glyph)) break;
+      cell[run] = Cell{glyph, attribute_};
     }
     column_ += static_cast<int>(run);
     if (column_ > kScreenColumns) {
@@ -170,6 +180,7 @@ void Console::ScreenCharacter(uint8_t code) {
       return;
     case 12:
       screen_.ClearScrollArea(attribute_);
+      changed_rows_ |= kScrollRows;
       row_ = 1;
       column_ = 1;
       pending_ = false;
@@ -197,6 +208,7 @@ void Console::ScreenCharacter(uint8_t code) {
 
 void Console::ScreenGlyph(uint8_t code) {
   if (pending_) ScreenLineEnd();
+  changed_rows_ |= 1u << (row_ - 1);
   screen_.at(row_, column_) = Cell{code, attribute_};
   if (column_ == kScreenColumns) {
     pending_ = true;
@@ -212,6 +224,7 @@ void Console::ScreenLineEnd() {
     ++row_;
   } else {
     screen_.ScrollUp(attribute_);
+    changed_rows_ |= kScrollRows;
     row_ = 24;
   }
 }

@@ -81,6 +81,9 @@ class Console {
   int column_ = 1;
   bool pending_ = false;
   bool insert_mode_ = false;
+  // Rows written since the terminal was last handed the screen; at first
+  // the whole screen.
+  uint32_t changed_rows_ = kAllRows;
 };
 
 // One print statement: a run of items on one target of which only the last

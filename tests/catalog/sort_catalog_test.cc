@@ -218,8 +218,8 @@ TEST(SortCatalog, SortsManyBucketsOfAllKindsOfFirstBytes) {
 class ProgressTerminal : public ScriptedTerminal {
  public:
   void Show(const CellGrid& cells, const CursorView& cursor,
-            bool urgent) override {
-    ScriptedTerminal::Show(cells, cursor, urgent);
+            uint32_t changed_rows, bool urgent) override {
+    ScriptedTerminal::Show(cells, cursor, changed_rows, urgent);
     std::string text = Text(4, 30, 49);
     bool complete = text == "SORTING             " ||
                     (text.starts_with("SEARCHING ") && text[10] != ' ');

@@ -43,8 +43,8 @@ size_t ScriptedTerminal::keys_left() const {
 }
 
 void ScriptedTerminal::Show(const CellGrid& cells, const CursorView& cursor,
-                            bool urgent) {
-  cells_ = cells;
+                            uint32_t changed_rows, bool urgent) {
+  CopyChangedRows(cells, cells_, changed_rows);
   cursor_ = cursor;
   if (urgent) ++urgent_shows_;
 }

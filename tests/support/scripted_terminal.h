@@ -66,8 +66,10 @@ class ScriptedTerminal : public Terminal {
   bool exhausted() const;
   size_t keys_left() const;
 
+  // Keeps only the rows the console says changed, so a row the console
+  // forgot to report shows up as a wrong screen.
   void Show(const CellGrid& cells, const CursorView& cursor,
-            bool urgent) override;
+            uint32_t changed_rows, bool urgent) override;
   std::optional<PcKey> ReadKey(bool wait) override;
   void Beep() override { ++beeps_; }
 

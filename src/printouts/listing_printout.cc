@@ -20,13 +20,12 @@ constexpr char kCloseLine[] = "\x14";
 // trailing blank, description, version. It starts on an empty printed line
 // and stays below 80 characters, so one item gives the same bytes as one
 // item per field.
-std::string RecordLine(const CatalogRecord& record) {
-  std::string line(record.FileNameText());
+void RecordLine(const CatalogRecord& record, std::string& line) {
+  line.assign(record.FileNameText());
   line += NumberText(Number(record.disk_number));
   line += ' ';
   line += record.DescriptionText();
   line += record.VersionText();
-  return line;
 }
 
 }  // namespace
@@ -52,11 +51,11 @@ void ListingPrintout(Program& program) {
   const int64_t count =
       RecordCount::Rounded(files.Length(kCatalogNumber), kCatalogRecordLength);
   CatalogImage image;
+  std::string line;
   for (int64_t number = 1; number <= count; ++number) {
     files.ReadRecord(kCatalogNumber, number, image);
-    PrintStatement(console, Target::kPrinter)
-        .Text(RecordLine(CatalogRecord::Decode(image)))
-        .End();
+    RecordLine(CatalogRecord::Decode(image), line);
+    PrintStatement(console, Target::kPrinter).Text(line).End();
     if (++page_lines >= kPageEndAt) {
       PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();
       PrintListingHeader(program, page_lines);

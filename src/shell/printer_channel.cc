@@ -1,6 +1,7 @@
 #include "shell/printer_channel.h"
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace vorplex {
@@ -26,6 +27,14 @@ void PrinterChannel::Send(std::string_view bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
     size_t run_end = at;
+    // Eight bytes at a time while none of them is below 32.
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    while (run_end + 8 <= bytes.size()) {
+      uint64_t eight;
+      std::memcpy(&eight, bytes.data() + run_end, 8);
+      if (((eight - 32 * kOnes) & ~eight & 128 * kOnes) != 0) break;
+      run_end += 8;
+    }
     while (run_end < bytes.size() &&
            static_cast<uint8_t>(bytes[run_end]) >= 32) {
       ++run_end;

@@ -109,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{"ControlCharactersTakeNoColumn",
                     {Text("\x01\x02\x1b"), Text(Chars('a', 80))},
                     "\x01\x02\x1b" + Chars('a', 80) + "\r\n"},
+        ChannelCase{"ControlInsideALongRunTakesNoColumn",
+                    {Text(Chars('a', 13) + "\x01" + Chars('b', 70))},
+                    Chars('a', 13) + "\x01" + Chars('b', 67) + "\r\n" +
+                        Chars('b', 3)},
         ChannelCase{"HighCodesArePrintable",
                     {Text(Chars('\xCD', 81))},
                     Chars('\xCD', 80) + "\r\n\xCD"},

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vorplex {
 
@@ -47,6 +48,18 @@ inline void CopyChangedRows(const CellGrid& from, CellGrid& to,
     const auto first = from.begin() + row * kScreenColumns;
     std::copy(first, first + kScreenColumns, to.begin() + row * kScreenColumns);
   }
+}
+
+// The characters of row `row`, columns `first` to `last` (from 1).
+inline std::string CellText(const CellGrid& cells, int row, int first,
+                            int last) {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    text.push_back(static_cast<char>(
+        cells[static_cast<size_t>((row - 1) * kScreenColumns + column - 1)]
+            .character));
+  }
+  return text;
 }
 
 class Terminal {

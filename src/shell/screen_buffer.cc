@@ -23,11 +23,7 @@ std::string ScreenBuffer::RowText(int row) const {
 }
 
 std::string ScreenBuffer::Text(int row, int first, int last) const {
-  std::string text;
-  for (int column = first; column <= last; ++column) {
-    text.push_back(static_cast<char>(at(row, column).character));
-  }
-  return text;
+  return CellText(cells_, row, first, last);
 }
 
 }  // namespace vorplex

@@ -78,11 +78,7 @@ std::string ScriptedTerminal::Row(int row) const {
 }
 
 std::string ScriptedTerminal::Text(int row, int first, int last) const {
-  std::string text;
-  for (int column = first; column <= last; ++column) {
-    text.push_back(static_cast<char>(At(row, column).character));
-  }
-  return text;
+  return CellText(cells_, row, first, last);
 }
 
 }  // namespace vorplex::testing

@@ -18,6 +18,20 @@ constexpr int kCatalog = 1;
 constexpr char kKeySet[] = "VvDdPpSsNn\x1b";
 constexpr char kEsc = 27;
 
+constexpr PlacedText kLabels[] = {
+    {5, 10, "NAME"},
+    {5, 30, "DISK #"},
+    {8, 6, "              DESCRIPTION"},
+    {8, 50, "VER"},
+};
+
+// In the order they are printed.
+constexpr PlacedText kKeyLines[] = {
+    {12, 8, "<V> TO EDIT VERSION"},   {13, 8, "<D> TO EDIT DESCRIPTION"},
+    {14, 8, "<N> TO GO NEXT RECORD"}, {15, 8, "<P> TO GO TO PREVIOUS RECORD"},
+    {21, 10, "HIT <ESC> TO END"},     {16, 8, "<S> TO SEARCH FOR A STRING"},
+};
+
 // One call of the editor: the open catalogue, the current record number
 // (32-bit, so any catalogue size works) and the record on the screen.
 class Editor {
@@ -73,10 +87,7 @@ class Editor {
 
   void SetUpScreen() {
     StandardScreen(console_, kEditorTitle);
-    console_.PrintAt(5, 10, "NAME");
-    console_.PrintAt(5, 30, "DISK #");
-    console_.PrintAt(8, 6, "              DESCRIPTION");
-    console_.PrintAt(8, 50, "VER");
+    PrintPlacedTexts(console_, kLabels);
   }
 
   void ShowRecord() {
@@ -91,12 +102,7 @@ class Editor {
     console_.PrintAt(9, 7, record_.DescriptionText());
     console_.PrintAt(9, 49, record_.VersionText());
     console_.SetColor(14, 1);
-    console_.PrintAt(12, 8, "<V> TO EDIT VERSION");
-    console_.PrintAt(13, 8, "<D> TO EDIT DESCRIPTION");
-    console_.PrintAt(14, 8, "<N> TO GO NEXT RECORD");
-    console_.PrintAt(15, 8, "<P> TO GO TO PREVIOUS RECORD");
-    console_.PrintAt(21, 10, "HIT <ESC> TO END");
-    console_.PrintAt(16, 8, "<S> TO SEARCH FOR A STRING");
+    PrintPlacedTexts(console_, kKeyLines);
   }
 
   void EditVersion() {

@@ -18,22 +18,17 @@
 namespace vorplex {
 namespace {
 
-struct MenuItem {
-  int row;
-  const char* text;
-};
-
 // In the order they are printed.
-constexpr MenuItem kMenuItems[] = {
-    {7, "(1)              SEARCH FOR A FILE"},
-    {8, "(2)              ADD OR UPDATE FILES"},
-    {9, "(3)              LOOK FOR DUPLICATES"},
-    {10, "(4)              EDIT DESCRIPTION"},
-    {11, "(5)              PRINT LISTING OF FILES"},
-    {19, "(P)              PRINT THE MANUAL"},
-    {18, "(H)              HELP"},
-    {17, "(I)              INFORMATION"},
-    {12, "(6)              END"},
+constexpr PlacedText kMenuItems[] = {
+    {7, 25, "(1)              SEARCH FOR A FILE"},
+    {8, 25, "(2)              ADD OR UPDATE FILES"},
+    {9, 25, "(3)              LOOK FOR DUPLICATES"},
+    {10, 25, "(4)              EDIT DESCRIPTION"},
+    {11, 25, "(5)              PRINT LISTING OF FILES"},
+    {19, 25, "(P)              PRINT THE MANUAL"},
+    {18, 25, "(H)              HELP"},
+    {17, 25, "(I)              INFORMATION"},
+    {12, 25, "(6)              END"},
 };
 
 void Dispatch(Program& program, const std::string& choice) {
@@ -94,9 +89,7 @@ void MenuPass(Program& program) {
   console.ClearScreen();
   ArmFatalErrorHandler(program);
   StandardWindow(console);
-  for (const MenuItem& item : kMenuItems) {
-    console.PrintAt(item.row, 25, item.text);
-  }
+  PrintPlacedTexts(console, kMenuItems);
   console.PrintAt(22, 10, program.values().footer_line);
   console.MoveCursor(15, 18);
   program.values().menu_choice =

@@ -40,6 +40,12 @@ void StandardScreen(Console& console, std::string_view title) {
   StandardWindow(console, title);
 }
 
+void PrintPlacedTexts(Console& console, std::span<const PlacedText> texts) {
+  for (const PlacedText& placed : texts) {
+    console.PrintAt(placed.row, placed.column, placed.text);
+  }
+}
+
 ChosenKey ChooseKey(Keyboard& keyboard, std::string_view allowed) {
   for (;;) {
     PcKey key = keyboard.TakeKey();

@@ -2,6 +2,7 @@
 // and the single-key chooser.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,16 @@ void StandardScreen(Console& console, std::string_view title = kScreenTitle);
 
 // Steps 3 to 5 of the standard screen: the window and title only.
 void StandardWindow(Console& console, std::string_view title = kScreenTitle);
+
+// A fixed text at its place on the screen.
+struct PlacedText {
+  int row;
+  int column;
+  const char* text;
+};
+
+// Prints each text at its place with a line end, in the order given.
+void PrintPlacedTexts(Console& console, std::span<const PlacedText> texts);
 
 // Waits for a key of `allowed` (any key when empty); the key's first
 // character and its extended code (0 for an ordinary key).

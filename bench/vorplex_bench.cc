@@ -437,7 +437,7 @@ void BM_ScanFolder(benchmark::State& state, const Workload* workload,
 int SortOnTerminal(const Workload& workload) {
   ::setenv("TERM", "xterm", 0);
   std::string error;
-  std::unique_ptr<Terminal> terminal = OpenHostTerminal(error);
+  std::unique_ptr<Terminal> terminal = OpenHostTerminal("UTF-8", error);
   if (!terminal) return 2;
   {
     std::unique_ptr<HostFiles> files =

@@ -10,6 +10,7 @@
 #include "platform/host_files.h"
 #include "platform/host_terminal.h"
 #include "platform/printer_port.h"
+#include "platform/terminal_charset.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
 
@@ -28,8 +29,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorplex: takes no arguments\n");
     return 1;
   }
+  std::string codeset = vorplex::AdoptUserLocale();
   std::string error;
-  auto terminal = vorplex::OpenHostTerminal(error);
+  auto terminal = vorplex::OpenHostTerminal(codeset, error);
   if (!terminal) {
     std::fprintf(stderr, "vorplex: %s\n", error.c_str());
     return 1;

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev
           libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev)
+# The locale sources, from which the tests make a Latin-1 locale of their own.
+packages+=(locales)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null |

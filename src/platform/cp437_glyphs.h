@@ -50,6 +50,38 @@ inline constexpr std::array<char32_t, 256> kCp437Glyphs = {
 };
 // clang-format on
 
+// The nearest ASCII form of each code, for a terminal whose character set
+// lacks its glyph: box drawing as + - |, shades and blocks as #, letters
+// without their marks, "?" where nothing comes close.
+inline constexpr std::array<char, 256> kCp437AsciiForms = [] {
+  constexpr std::string_view kBelow32 =
+      " oo*****#o#????*"   // 0 to 15
+      "><|!PS-|^v><L-^v";  // 16 to 31
+  constexpr std::string_view kAbove127 =
+      "CueaaaaceeeiiiAA"   // 128 to 143
+      "EaAooouuyOUcLYPf"   // 144 to 159
+      "aiounNao?--?\?!<>"  // 160 to 175
+      "###|++++++|+++++"   // 176 to 191
+      "++++-++++++++-++"   // 192 to 207
+      "+++++++++++#####"   // 208 to 223
+      "aBGpSsutFOOd8fen"   // 224 to 239
+      "=+><||/~o..vn2# ";  // 240 to 255
+  static_assert(kBelow32.size() == 32 && kAbove127.size() == 128);
+  std::array<char, 256> forms{};
+  for (size_t code = 0; code < forms.size(); ++code) {
+    if (code < 32) {
+      forms[code] = kBelow32[code];
+    } else if (code < 127) {
+      forms[code] = static_cast<char>(code);
+    } else if (code == 127) {
+      forms[code] = '?';
+    } else {
+      forms[code] = kAbove127[code - 128];
+    }
+  }
+  return forms;
+}();
+
 // The UTF-8 bytes of the glyph of `code`; never a control byte.
 std::string_view Cp437Utf8(uint8_t code);
 

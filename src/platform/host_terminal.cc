@@ -1,5 +1,6 @@
 // The user's terminal: a TtySession for the device and its signals, a
-// ScreenWriter for the output and a KeyDecoder for the input. Frames that
+// ScreenWriter for the output and a KeyDecoder for the input, with the
+// glyphs and typed bytes in the terminal's character set. Frames that
 // need not be shown at once are written by a small helper thread at most
 // about 60 times a second, so that long work printing for every record
 // costs almost nothing and its last text is still shown while it runs.
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -18,6 +20,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/screen_writer.h"
+#include "platform/terminal_charset.h"
 #include "platform/terminal_strings.h"
 #include "platform/tty_session.h"
 
@@ -36,9 +39,11 @@ constexpr char kSmallWindowNotice[] =
 
 class HostTerminal : public Terminal {
  public:
-  HostTerminal(std::unique_ptr<TtySession> tty, const TerminalStrings& strings)
+  HostTerminal(std::unique_ptr<TtySession> tty, const TerminalStrings& strings,
+               TerminalCharset charset)
       : tty_(std::move(tty)),
-        writer_(strings.cursor),
+        writer_(strings.cursor, std::move(charset.glyphs)),
+        typed_(std::move(charset.typed)),
         decoder_(strings.keys),
         flusher_(StartFlusher()) {}
 
@@ -75,6 +80,7 @@ class HostTerminal : public Terminal {
       std::vector<PcKey> decoded;
       if (!bytes.empty()) {
         last_input_ = now;
+        if (typed_) bytes = typed_->Convert(bytes);
         decoder_.Feed(bytes, decoded);
       } else if (decoder_.waiting() && now - last_input_ >= kEscapePause) {
         decoder_.Pause(decoded);
@@ -176,6 +182,7 @@ class HostTerminal : public Terminal {
   ScreenWriter writer_;
 
   // Used by the program's thread only.
+  std::unique_ptr<TypedTextConverter> typed_;
   KeyDecoder decoder_;
   std::deque<PcKey> keys_;
   Clock::time_point last_input_;
@@ -185,19 +192,24 @@ class HostTerminal : public Terminal {
 
 }  // namespace
 
-std::unique_ptr<Terminal> OpenHostTerminal(std::string& error) {
+std::unique_ptr<Terminal> OpenHostTerminal(const std::string& codeset,
+                                           std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and output must be a terminal";
     return nullptr;
   }
   TerminalStrings strings = ReadTerminalStrings(STDOUT_FILENO);
+  const char* term = std::getenv("TERM");
+  TerminalCharset charset =
+      CharsetOfTerminal(codeset, term != nullptr ? term : "");
   // Autowrap off: a cell written into the last column never scrolls.
-  std::string start = strings.keypad_on + "\x1b[?7l";
+  std::string start = strings.keypad_on + charset.start + "\x1b[?7l";
   std::string restore = "\x1b[0m" + strings.cursor.reset + strings.keypad_off +
-                        "\x1b[?7h\x1b[?25h";
+                        charset.restore + "\x1b[?7h\x1b[?25h";
   auto tty = TtySession::Open(start, restore, error);
   if (!tty) return nullptr;
-  return std::make_unique<HostTerminal>(std::move(tty), strings);
+  return std::make_unique<HostTerminal>(std::move(tty), strings,
+                                        std::move(charset));
 }
 
 }  // namespace vorplex

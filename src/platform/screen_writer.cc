@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/cp437_glyphs.h"
-
 namespace vorplex {
 namespace {
 
@@ -76,7 +74,7 @@ std::string ScreenWriter::Update(const CellGrid& cells,
         out += AttributeSgr(cell.attribute);
         attribute_ = cell.attribute;
       }
-      out += Cp437Utf8(cell.character);
+      out += glyphs_[cell.character];
       // After column 80 the terminal's cursor position is not to be relied
       // on (pending wrap); the next cell is positioned afresh.
       if (column == kScreenColumns) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/glyph_table.h"
 #include "platform/terminal.h"
 
 namespace vorplex {
@@ -25,8 +26,9 @@ std::string AttributeSgr(uint8_t attribute);
 
 class ScreenWriter {
  public:
-  explicit ScreenWriter(CursorShapes shapes = {})
-      : shapes_(std::move(shapes)) {}
+  explicit ScreenWriter(CursorShapes shapes = {},
+                        GlyphTable glyphs = GlyphTable::Utf8())
+      : shapes_(std::move(shapes)), glyphs_(std::move(glyphs)) {}
 
   // The bytes that show `cells` and the cursor; empty when the terminal
   // already shows them. The cursor is hidden while cells are written.
@@ -42,6 +44,7 @@ class ScreenWriter {
   void MoveTo(std::string& out, int row, int column);
 
   CursorShapes shapes_;
+  GlyphTable glyphs_;
   std::optional<CellGrid> sent_;
   CursorView cursor_sent_;
   std::optional<bool> insert_shape_sent_;

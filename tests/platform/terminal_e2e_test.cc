@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "platform/cp437_glyphs.h"
+#include "platform/glyph_table.h"
 #include "platform/terminal_test_screen.h"
+#include "support/test_locales.h"
 #include "support/test_program.h"
 #include "support/tmux_pane.h"
 
@@ -25,14 +27,18 @@ CellGrid MenuCells() {
   return test.terminal.cells();
 }
 
-void ExpectScreenShows(const AnsiScreen& screen, const CellGrid& cells) {
+char32_t Cp437Glyph(uint8_t code) { return kCp437Glyphs[code]; }
+
+// `glyph_of` gives the glyph a code must show as.
+void ExpectScreenShows(const AnsiScreen& screen, const CellGrid& cells,
+                       char32_t (*glyph_of)(uint8_t) = Cp437Glyph) {
   int wrong = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = cells[(row - 1) * kScreenColumns + column - 1];
       ShownCell expected = ExpectedColours(cell.attribute);
       const ShownCell& shown = screen.At(row, column);
-      if (shown.glyph != kCp437Glyphs[cell.character] ||
+      if (shown.glyph != glyph_of(cell.character) ||
           shown.foreground != expected.foreground ||
           shown.background != expected.background ||
           shown.blink != expected.blink) {
@@ -250,6 +256,71 @@ TEST(RealTerminalStart, RefusesInputOrOutputThatIsNotATerminal) {
   std::string error = ReadText(folder.PathOf("err.txt"));
   EXPECT_EQ(error, "vorplex: standard input and output must be a terminal\n");
   EXPECT_FALSE(std::filesystem::exists(folder.PathOf("VORPLEX.DBF")));
+}
+
+// A terminal of the C locale gets ASCII only: the frame drawn with + - |,
+// typed bytes beyond ASCII dropped.
+TEST(RealTerminalCharset, PlainAsciiInTheCLocale) {
+  if (!TmuxIsInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  TmuxPane pane(folder.path());
+  pane.Setenv("LC_ALL", "C");
+  pane.Start("xterm");
+  ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+  AnsiScreen screen = pane.Screen();
+  ExpectScreenShows(screen, MenuCells(), [](uint8_t code) {
+    return static_cast<char32_t>(kCp437AsciiForms[code]);
+  });
+  EXPECT_EQ(screen.At(1, 3).glyph, U'+');
+  EXPECT_EQ(screen.At(2, 3).glyph, U'|');
+
+  pane.Literal("A\u00E9B");  // e acute in UTF-8
+  EXPECT_TRUE(Eventually([&] { return pane.Row(15).substr(56, 3) == "AB "; }))
+      << pane.Row(15);
+  pane.Keys("Escape");
+  ASSERT_TRUE(Eventually([&] { return pane.Row(15).substr(56, 3) == "   "; }));
+  pane.Line("6");
+  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0\n");
+}
+
+// A Latin-1 terminal gets its own bytes for the glyphs it has, and its
+// typed bytes are read in that set.
+TEST(RealTerminalCharset, Latin1BothWays) {
+  if (!TmuxIsInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  std::string locale = MakeLocale(folder.path(), "en_US", "ISO-8859-1");
+  if (locale.empty()) GTEST_SKIP() << "localedef or locale sources missing";
+  TmuxPane pane(folder.path());
+  pane.Setenv("LOCPATH", folder.path());
+  pane.Setenv("LC_ALL", locale);
+  pane.Start("xterm");
+  ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+  // The menu has no glyph of Latin-1 beyond ASCII: tmux shows all of it.
+  ExpectScreenShows(pane.Screen(), MenuCells(), [](uint8_t code) {
+    static const GlyphTable kLatin1 = GlyphTable::InCharset("ISO-8859-1");
+    return static_cast<char32_t>(static_cast<uint8_t>(kLatin1[code][0]));
+  });
+
+  // tmux drops the Latin-1 bytes it is given (and no longer knows where
+  // its cursor is), so the echo is read from the pane's output.
+  std::string bytes = folder.PathOf("out.bin");
+  pane.Tmux("pipe-pane -o " + Quoted("cat >> " + bytes));
+  pane.Keys("-H 41 e9 fc 42");  // A, e acute, u diaeresis, B in Latin-1
+  ASSERT_TRUE(Eventually(
+      [&] { return ReadText(bytes).find('B') != std::string::npos; }));
+  pane.Tmux("pipe-pane");
+  std::string shown = ReadText(bytes);
+  size_t e_acute = shown.find('\xE9');
+  ASSERT_NE(e_acute, std::string::npos) << shown;
+  EXPECT_NE(shown.find('\xFC', e_acute), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\xC3'), std::string::npos) << "UTF-8 written";
+
+  pane.Keys("Escape");
+  ASSERT_TRUE(Eventually([&] { return pane.Row(15).substr(56, 4) == "    "; }));
+  pane.Line("6");
+  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0\n");
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ void TmuxPane::Setenv(const std::string& name, const std::string& value) {
 
 void TmuxPane::Start(const std::string& term, int columns, int rows,
                      const std::string& after) {
-  std::string program = "env TERM=" + term;
+  // UTF-8 unless the test names another locale.
+  std::string program = "env TERM=" + term + " LC_ALL=C.UTF-8";
   for (const auto& [name, value] : environment_) {
     program += " " + Quoted(name + "=" + value);
   }
@@ -114,7 +115,8 @@ void TmuxPane::Start(const std::string& term, int columns, int rows,
 
 void TmuxPane::StartShell() {
   Tmux("new-session -d -x 80 -y 25 -c " + Quoted(folder_) + " " +
-       Quoted("env PS1='$ ' bash --norc --noprofile --noediting -i"));
+       Quoted("env PS1='$ ' LC_ALL=C.UTF-8 bash --norc --noprofile "
+              "--noediting -i"));
   server_ = Query("#{pid}");
 }
 

@@ -38,7 +38,8 @@ class TmuxPane {
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
-  // Adds a variable to the program's environment for the next Start.
+  // Adds a variable to the program's environment for the next Start (the
+  // locale is C.UTF-8 unless LC_ALL is given).
   void Setenv(const std::string& name, const std::string& value);
   // Runs the program with `term` in the folder, then `after` in the shell;
   // the program's id goes to the file pid, its exit status to status and

@@ -9,6 +9,8 @@ namespace vorplex {
 std::optional<CharsetConverter> CharsetConverter::Open(
     const std::string& to, const std::string& from) {
   iconv_t handle = iconv_open(to.c_str(), from.c_str());
+  // iconv's value for failure.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   return CharsetConverter(handle);
 }

@@ -2,18 +2,19 @@
 
 #include <langinfo.h>
 
-#include <cctype>
 #include <clocale>
 
 namespace vorplex {
 namespace {
 
 // The name in upper case without "-" and "_": "utf-8" and "UTF8" agree.
+// Upper-cased by hand: the locale's own rules may differ for ASCII.
 std::string PlainName(std::string_view name) {
   std::string plain;
   for (char c : name) {
     if (c == '-' || c == '_') continue;
-    plain.push_back(static_cast<char>(std::toupper(static_cast<uint8_t>(c))));
+    plain.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A')
+                                         : c);
   }
   return plain;
 }

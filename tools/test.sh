@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh test
 cmake -S . -B build -G Ninja -DBUILD_TESTING=ON -DVORPLEX_WERROR=ON
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "${JOBS:-$(nproc)}"

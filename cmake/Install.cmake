@@ -29,7 +29,6 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "image, a floppy drive or a folder and stores one record per file; the\n"
   "catalogue can then be searched, browsed and edited, sorted, scanned for\n"
   "names stored twice, and printed.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(VORPLEX_MAINTAINER "The VORPLEX developers <vorplex@example.org>"
     CACHE STRING "Maintainer field of the Debian package")

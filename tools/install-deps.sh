@@ -8,7 +8,7 @@
 #   package  the Debian package build
 set -euo pipefail
 
-run_packages=(g++ cmake ninja-build pkg-config libncurses-dev)
+run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux)
 fuzz_packages=(clang)
 lint_packages=(clang-format clang-tidy groff-base man-db)

@@ -42,8 +42,8 @@ installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
 
-# install PACKAGE...: installs those of PACKAGE... that are missing.
-install() {
+# install_missing PACKAGE...: installs those of PACKAGE... not yet installed.
+install_missing() {
   local missing=()
   for package in "$@"; do
     installed "$package" || missing+=("$package")
@@ -56,7 +56,7 @@ install() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
-install "${wanted[@]}"
+install_missing "${wanted[@]}"
 
 # The fuzzing runtime comes with clang in some Debian releases and in a
 # package named after clang's version in others.
@@ -66,6 +66,6 @@ if [[ " $* " == *" fuzz "* ]] &&
     -o /dev/null - 2>/dev/null; then
   major="$(clang -dumpversion | cut -d. -f1)"
   if apt-cache show "libclang-rt-$major-dev" >/dev/null 2>&1; then
-    install "libclang-rt-$major-dev"
+    install_missing "libclang-rt-$major-dev"
   fi
 fi

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+tools/install-deps.sh test fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORPLEX_FUZZ=ON -DVORPLEX_SANITIZE=ON -DVORPLEX_WERROR=OFF -DVORPLEX_BENCH=OFF
 cmake --build build-fuzz --target $(cd tests/fuzz && ls *_fuzzer.cc | sed 's/\.cc$//')

@@ -1,22 +1,72 @@
 #!/usr/bin/env bash
-# Installs what building and testing VORPLEX needs on a Debian machine, only
-# when something is missing.
+# Installs the Debian packages a task needs, only those that are missing.
+# Usage: tools/install-deps.sh PROFILE...
+#   run      build and run the program
+#   test     run, plus the test and benchmark tools
+#   fuzz     run, plus clang and its fuzzing runtime
+#   lint     the source and manual page checks
+#   package  the Debian package build
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev
-          libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev)
-# The locale sources, from which the tests make a Latin-1 locale of their own.
-packages+=(locales)
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
-      grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
+run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux
+               locales) # locale sources: the tests make a Latin-1 locale
+fuzz_packages=(clang)
+lint_packages=(clang-format clang-tidy groff-base man-db)
+package_packages=(dpkg-dev file)
+
+if (($# == 0)); then
+  echo "usage: $0 run|test|fuzz|lint|package..." >&2
+  exit 2
+fi
+
+wanted=()
+for profile in "$@"; do
+  case "$profile" in
+    run) wanted+=("${run_packages[@]}") ;;
+    test) wanted+=("${run_packages[@]}" "${test_packages[@]}") ;;
+    fuzz) wanted+=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
+    lint) wanted+=("${lint_packages[@]}") ;;
+    package) wanted+=("${package_packages[@]}") ;;
+    *)
+      echo "$0: unknown profile $profile" >&2
+      exit 2
+      ;;
+  esac
 done
-if ((${#missing[@]} > 0)); then
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  $sudo apt-get update
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+updated=false
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# install_missing PACKAGE...: installs those of PACKAGE... not yet installed.
+install_missing() {
+  local missing=()
+  for package in "$@"; do
+    installed "$package" || missing+=("$package")
+  done
+  ((${#missing[@]} > 0)) || return 0
+  if ! $updated; then
+    $sudo apt-get update
+    updated=true
+  fi
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+install_missing "${wanted[@]}"
+
+# The fuzzing runtime comes with clang in some Debian releases and in a
+# package named after clang's version in others.
+fuzz_target='int LLVMFuzzerTestOneInput(const char* d, long n) { return 0; }'
+if [[ " $* " == *" fuzz "* ]] &&
+  ! echo "$fuzz_target" | clang -x c -fsanitize=fuzzer,address,undefined \
+    -o /dev/null - 2>/dev/null; then
+  major="$(clang -dumpversion | cut -d. -f1)"
+  if apt-cache show "libclang-rt-$major-dev" >/dev/null 2>&1; then
+    install_missing "libclang-rt-$major-dev"
+  fi
 fi

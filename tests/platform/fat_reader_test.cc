@@ -105,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"dos1x_160k.img", {"COMMAND.COM", "DISK160K.TXT"}},
         ListingCase{"dos1x_180k.img", {"COMMAND.COM", "DISK180K.TXT"}},
         ListingCase{"dos1x_320k.img", {"COMMAND.COM", "DISK320K.TXT"}},
-        ListingCase{"dos1x_360k.img", {"COMMAND.COM", "DISK360K.TXT"}}));
+        ListingCase{"dos1x_360k.img", {"COMMAND.COM", "DISK360K.TXT"}},
+        // The sample diskette installed with the program.
+        ListingCase{"../../share/sample-diskette.img",
+                    {"README.TXT", "AUTOEXEC.BAT", "CONFIG.SYS", "LETTER.DOC",
+                     "BUDGET.WK1", "PHONE.LST", "NOTES.TXT", "CHESS.DOC"}}));
 
 struct ErrorCase {
   const char* image;

@@ -92,7 +92,13 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
     if (end.how == How::kSignal) {
       ASSERT_EQ(kill(static_cast<pid_t>(std::stol(program)), end.signal), 0);
     } else {
+      // Held while its window closes, so that the scan cannot run on to its
+      // end in the meantime; the hang-up reaches it as it goes on.
+      ASSERT_EQ(kill(static_cast<pid_t>(std::stol(program)), SIGSTOP), 0);
       pane.Tmux("kill-pane");
+      ASSERT_TRUE(
+          Eventually([&] { return !pane.Tmux("has-session").empty(); }));
+      ASSERT_EQ(kill(static_cast<pid_t>(std::stol(program)), SIGCONT), 0);
     }
     ASSERT_TRUE(Eventually([&] { return ProcessEnded(program); }));
 

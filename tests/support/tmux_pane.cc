@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,13 +78,19 @@ bool ProcessEnded(const std::string& id) {
          stat[end + 2] == 'Z';
 }
 
-TmuxPane::TmuxPane(const std::string& folder)
-    : socket_(std::filesystem::path(folder).filename().string()),
-      folder_(folder) {}
+TmuxPane::TmuxPane(const std::string& folder) : folder_(folder) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "vorplex-tmux-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  socket_folder_ = pattern;
+  socket_ = socket_folder_ + "/socket";
+}
 
 TmuxPane::~TmuxPane() {
   Tmux("kill-server");
   if (!server_.empty()) Eventually([&] { return ProcessEnded(server_); });
+  std::error_code ignored;
+  std::filesystem::remove_all(socket_folder_, ignored);
 }
 
 void TmuxPane::Setenv(const std::string& name, const std::string& value) {
@@ -121,7 +128,7 @@ void TmuxPane::StartShell() {
 }
 
 std::string TmuxPane::Tmux(const std::string& arguments) const {
-  return Output("tmux -L " + socket_ + " -f /dev/null " + arguments +
+  return Output("tmux -S " + Quoted(socket_) + " -f /dev/null " + arguments +
                 " 2>&1 </dev/null");
 }
 

@@ -27,10 +27,9 @@ bool TmuxIsInstalled();
 // Whether process `id` has ended: gone, or a zombie nobody reaped yet.
 bool ProcessEnded(const std::string& id);
 
-// One tmux server with one pane, killed at the end. The server's socket is
-// named after the test's own temporary folder, so tests never share one;
-// the end waits until the server has gone, so that the next pane of the
-// same folder gets a server of its own.
+// One tmux server with one pane, killed at the end. The server's socket lies
+// in a folder of its own, so tests never share one; the end waits until the
+// server has gone and removes that folder, so no socket is left behind.
 class TmuxPane {
  public:
   explicit TmuxPane(const std::string& folder);
@@ -72,6 +71,7 @@ class TmuxPane {
   std::string Stty() const;
 
  private:
+  std::string socket_folder_;
   std::string socket_;
   std::string folder_;
   std::string server_;  // the server's process id once started

@@ -92,7 +92,8 @@ void TmuxPane::Setenv(const std::string& name, const std::string& value) {
 
 void TmuxPane::Start(const std::string& term, int columns, int rows,
                      const std::string& after) {
-  std::string program = "env TERM=" + term;
+  std::string program =
+      (wrapper_.empty() ? "" : wrapper_ + " ") + "env TERM=" + term;
   for (const auto& [name, value] : environment_) {
     program += " " + Quoted(name + "=" + value);
   }

@@ -55,15 +55,21 @@ bool WaitUntilReady(int fd, short events, std::chrono::milliseconds patience) {
     pollfd watched{fd, events, 0};
     int ready = ::poll(&watched, 1,
                        static_cast<int>(std::max<int64_t>(left.count(), 0)));
-    if (ready > 0) return true;
-    if (ready == 0) return false;
-    if (errno != EINTR) return true;  // the next call shows what is wrong
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
   }
 }
 
 int WriteEveryByteToPipe(int fd, std::span<const uint8_t> bytes,
                          std::chrono::milliseconds patience) {
   SigpipeBlock block;
+  int result = WriteEveryByte(fd, bytes, patience);
+  if (result == EPIPE) block.NoteBrokenPipe();
+  return result;
+}
+
+int WriteEveryByte(int fd, std::span<const uint8_t> bytes,
+                   std::chrono::milliseconds patience) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -73,26 +79,9 @@ int WriteEveryByteToPipe(int fd, std::span<const uint8_t> bytes,
     }
     if (n == 0) return kRefused;
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      if (errno == EPIPE) block.NoteBrokenPipe();
-      return errno;
-    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     // No room: wait until the reader takes bytes, goes, or takes too long.
     if (!WaitUntilReady(fd, POLLOUT, patience)) return ETIMEDOUT;
-  }
-  return 0;
-}
-
-int WriteEveryByte(int fd, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return kRefused;
-    done += static_cast<size_t>(n);
   }
   return 0;
 }

@@ -117,7 +117,7 @@ class PathPrinterPort : public PrinterPort {
     // would wait for it without end.
     if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);
     int result = pipe_ ? WriteEveryByteToPipe(fd_, bytes, patience_)
-                       : WriteEveryByte(fd_, bytes);
+                       : WriteEveryByte(fd_, bytes, patience_);
     if (result == 0) return;
     if (result == kRefused) RaiseError(68);
     if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);

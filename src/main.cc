@@ -1,6 +1,7 @@
 // Program entry: the host's devices, then the main menu until the end.
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,18 @@ std::string Setting(const char* name, const char* fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// How long the printer may stall, from VORPLEX_PRINTER_TIMEOUT (whole
+// seconds); anything else keeps the usual patience.
+std::chrono::milliseconds PrinterPatience() {
+  const std::string text = Setting("VORPLEX_PRINTER_TIMEOUT", "");
+  char* end = nullptr;
+  long seconds = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || seconds < 1 || seconds > 86400) {
+    return vorplex::kPrinterPatience;
+  }
+  return std::chrono::seconds(seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,7 +49,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorplex: %s\n", error.c_str());
     return 1;
   }
-  auto printer = vorplex::MakeHostPrinterPort(Setting("VORPLEX_PRINTER", ""));
+  auto printer = vorplex::MakeHostPrinterPort(Setting("VORPLEX_PRINTER", ""),
+                                              PrinterPatience());
   auto drives = vorplex::MakeHostDriveMap(Setting("VORPLEX_DRIVE_A", "/dev/fd0"),
                                           Setting("VORPLEX_DRIVE_B", "/dev/fd1"));
   // A write beyond the file-size limit then fails as a full disk (61)

@@ -12,6 +12,9 @@ constexpr size_t kReadAhead = 256 * 1024;
 // A read at least this large goes straight to the caller's buffer.
 constexpr size_t kDirectRead = 64 * 1024;
 
+// Write-protected medium or locked file (70), access refused (75).
+bool IsWriteRefusal(int number) { return number == 70 || number == 75; }
+
 }  // namespace
 
 FileTable::~FileTable() {
@@ -20,25 +23,39 @@ FileTable::~FileTable() {
   }
 }
 
+FileTable::Slot& FileTable::NewSlot(int number, const std::string& name,
+                                    int record_length) {
+  auto found = slots_.find(number);
+  if (found != slots_.end() && found->second.handle >= 0) RaiseError(55);
+  Slot& slot = slots_[number];
+  slot = Slot{};
+  slot.name = name;
+  slot.record_length = record_length;
+  return slot;
+}
+
 void FileTable::Open(int number, const std::string& name, int record_length) {
   traps_.Attempt([&] {
-    auto found = slots_.find(number);
-    if (found != slots_.end() && found->second.handle >= 0) RaiseError(55);
-    Slot slot;
-    slot.name = name;
-    slot.record_length = record_length;
-    slot.handle = host_.Open(name);
-    slots_[number] = std::move(slot);
+    Slot& slot = NewSlot(number, name, record_length);
+    try {
+      slot.handle = host_.Open(name);
+    } catch (const NumberedError& refused) {
+      if (!IsWriteRefusal(refused.number())) throw;
+      try {
+        slot.handle = host_.OpenForReading(name);
+      } catch (const NumberedError&) {
+        throw refused;  // a missing file cannot be created here
+      }
+      slot.write_error = refused.number();
+    }
   });
 }
 
 void FileTable::OpenEmpty(int number, const std::string& name,
                           int record_length) {
-  Open(number, name, record_length);
   traps_.Attempt([&] {
-    Slot& slot = Use(number);
-    slot.cache_size = 0;
-    host_.Truncate(slot.handle, 0);
+    Slot& slot = NewSlot(number, name, record_length);
+    slot.handle = host_.Create(name);
     slot.length = 0;
   });
 }
@@ -105,6 +122,7 @@ void FileTable::ReadRecord(int number, int64_t record, std::span<uint8_t> out) {
 
 void FileTable::WriteAt(Slot& slot, uint64_t offset,
                         std::span<const uint8_t> bytes) {
+  if (slot.write_error != 0) RaiseError(slot.write_error);
   slot.cache_size = 0;
   try {
     host_.WriteAt(slot.handle, offset, bytes);

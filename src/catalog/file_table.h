@@ -41,8 +41,11 @@ class FileTable {
   FileTable& operator=(const FileTable&) = delete;
 
   // Opens `name` under `number`; creates a missing file, never shortens one.
+  // A file that may not be written (70 or 75) is opened for reading only,
+  // and its error is raised by the first write.
   void Open(int number, const std::string& name, int record_length);
-  // Opens `name` under `number` and empties it (for rewritten copies).
+  // Opens a new, empty file under `name` in place of whatever stood there
+  // (for rewritten copies).
   void OpenEmpty(int number, const std::string& name, int record_length);
   bool IsOpen(int number) const;
 
@@ -70,6 +73,7 @@ class FileTable {
     std::string name;
     HostFiles::Handle handle = -1;
     int record_length = 128;
+    int write_error = 0;  // raised by a write to a file opened read-only
     // Read-ahead of whole blocks, dropped at every write.
     uint64_t cache_offset = 0;
     size_t cache_size = 0;  // bytes of `cache` that hold the file
@@ -78,6 +82,8 @@ class FileTable {
     int64_t length = -1;
     std::vector<uint8_t> cache;
   };
+  // A fresh slot under `number`, not yet open; 55 when one is open there.
+  Slot& NewSlot(int number, const std::string& name, int record_length);
   Slot& Use(int number);
   void CloseSlot(Slot& slot);
   uint64_t KnownLength(Slot& slot);

@@ -110,10 +110,12 @@ void DuplicateFinder(Program& program) {
   files.ReadRecord(kFlagNumber, 1, flag);
   if (FlagIsSet(flag)) {
     console.PrintAt(4, 30, "SORTING");
-    // The sort closes every file, the flag file included.
+    // The sort closes every file, the flag file included. The flag goes
+    // only once the sorted copy is the catalogue, so that a run cut off
+    // before leaves the next one a sort to do.
     SortCatalog(program);
-    files.Delete(kResortFlagFile);
     ReplaceCatalog(program, kSortOutputFile);
+    files.Delete(kResortFlagFile);
   }
 
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);

@@ -15,6 +15,11 @@ class HostFiles {
   virtual ~HostFiles() = default;
   // Opens for reading and writing; creates a missing file; never shortens.
   virtual Handle Open(const std::string& name) = 0;
+  // Opens an existing file for reading only.
+  virtual Handle OpenForReading(const std::string& name) = 0;
+  // Removes whatever stands under `name`, a link included, and opens a new,
+  // empty file of the folder under it; no link's target is ever opened.
+  virtual Handle Create(const std::string& name) = 0;
   virtual void Close(Handle handle) = 0;
   virtual uint64_t Length(Handle handle) = 0;
   // Reads up to out.size() bytes at `offset`; returns how many were there.
@@ -24,7 +29,6 @@ class HostFiles {
   // written and 61 is raised.
   virtual void WriteAt(Handle handle, uint64_t offset,
                        std::span<const uint8_t> bytes) = 0;
-  virtual void Truncate(Handle handle, uint64_t length) = 0;
   virtual void Sync(Handle handle) = 0;
   virtual bool Exists(const std::string& name) = 0;
   // Raises 53 for a missing file.

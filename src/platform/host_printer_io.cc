@@ -1,9 +1,11 @@
 #include "platform/host_printer_io.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -44,23 +46,42 @@ class SigpipeBlock {
 
 }  // namespace
 
-int WriteEveryByteToPipe(int fd, std::span<const uint8_t> bytes) {
+bool WaitUntilReady(int fd, short events, std::chrono::milliseconds patience) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd watched{fd, events, 0};
+    int ready = ::poll(&watched, 1,
+                       static_cast<int>(std::max<int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
+int WriteEveryByteToPipe(int fd, std::span<const uint8_t> bytes,
+                         std::chrono::milliseconds patience) {
   SigpipeBlock block;
-  int result = WriteEveryByte(fd, bytes);
+  int result = WriteEveryByte(fd, bytes, patience);
   if (result == EPIPE) block.NoteBrokenPipe();
   return result;
 }
 
-int WriteEveryByte(int fd, std::span<const uint8_t> bytes) {
+int WriteEveryByte(int fd, std::span<const uint8_t> bytes,
+                   std::chrono::milliseconds patience) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
     }
     if (n == 0) return kRefused;
-    done += static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    // No room: wait until the reader takes bytes, goes, or takes too long.
+    if (!WaitUntilReady(fd, POLLOUT, patience)) return ETIMEDOUT;
   }
   return 0;
 }

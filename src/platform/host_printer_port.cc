@@ -3,11 +3,13 @@
 
 namespace vorplex {
 
-std::unique_ptr<PrinterPort> MakeHostPrinterPort(const std::string& setting) {
+std::unique_ptr<PrinterPort> MakeHostPrinterPort(
+    const std::string& setting, std::chrono::milliseconds patience) {
   if (!setting.empty() && setting.front() == '|') {
-    return MakeSpoolerPrinterPort(setting.substr(1));
+    return MakeSpoolerPrinterPort(setting.substr(1), patience);
   }
-  return MakePathPrinterPort(setting.empty() ? kFirstLinePrinter : setting);
+  return MakePathPrinterPort(setting.empty() ? kFirstLinePrinter : setting,
+                             patience);
 }
 
 }  // namespace vorplex

@@ -17,6 +17,8 @@
 namespace vorplex {
 namespace {
 
+constexpr int kUnavailable = 68;
+
 bool IsDevicePath(const std::string& path) { return path.starts_with("/dev/"); }
 
 // A file printer gathers bytes into writes of up to this size, and never
@@ -27,19 +29,22 @@ constexpr auto kMostHeld = std::chrono::milliseconds(50);
 
 class PathPrinterPort : public PrinterPort {
  public:
-  explicit PathPrinterPort(std::string path) : path_(std::move(path)) {}
+  PathPrinterPort(std::string path, std::chrono::milliseconds patience)
+      : path_(std::move(path)), patience_(patience) {}
   ~PathPrinterPort() override {
     if (fd_ >= 0) ::close(fd_);
   }
   PathPrinterPort(const PathPrinterPort&) = delete;
   PathPrinterPort& operator=(const PathPrinterPort&) = delete;
 
+  // A printer that cannot be opened, for whatever reason, is unavailable
+  // (68); a parallel printer may say that it is out of paper or busy.
   void Open() override {
     if (fd_ >= 0) return;
     struct stat info;
     bool exists = ::stat(path_.c_str(), &info) == 0;
     if (!exists && (errno != ENOENT || IsDevicePath(path_))) {
-      RaiseHostError(errno, HostOperation::kPrinter);
+      RaiseError(kUnavailable);
     }
     device_ = exists && S_ISCHR(info.st_mode);
     // Non-blocking only while opening, so that a pipe without a reader
@@ -51,11 +56,13 @@ class PathPrinterPort : public PrinterPort {
       fd = ::open(path_.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseError(OpenErrorNumber(errno));
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     struct stat opened;
     pipe_ = ::fstat(fd_, &opened) != 0 || S_ISFIFO(opened.st_mode) ||
             S_ISSOCK(opened.st_mode);
+    // A pipe stays non-blocking, so that a reader that takes nothing is
+    // found out.
+    if (!pipe_) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file_ = !pipe_ && S_ISREG(opened.st_mode);
     int status = 0;
     has_status_ = device_ && ::ioctl(fd_, LPGETSTATUS, &status) == 0;
@@ -109,8 +116,8 @@ class PathPrinterPort : public PrinterPort {
     // A parallel printer that reports trouble is not written to: the driver
     // would wait for it without end.
     if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);
-    int result =
-        pipe_ ? WriteEveryByteToPipe(fd_, bytes) : WriteEveryByte(fd_, bytes);
+    int result = pipe_ ? WriteEveryByteToPipe(fd_, bytes, patience_)
+                       : WriteEveryByte(fd_, bytes, patience_);
     if (result == 0) return;
     if (result == kRefused) RaiseError(68);
     if (int trouble = StatusError(); trouble != 0) RaiseError(trouble);
@@ -123,7 +130,7 @@ class PathPrinterPort : public PrinterPort {
   int OpenErrorNumber(int error) const {
     if (device_ && error == ENOSPC) return 27;
     if (device_ && error == EBUSY) return 24;
-    return ErrorNumberForErrno(error, HostOperation::kPrinter);
+    return kUnavailable;
   }
 
   int StatusError() const {
@@ -134,6 +141,7 @@ class PathPrinterPort : public PrinterPort {
   }
 
   std::string path_;
+  std::chrono::milliseconds patience_;
   int fd_ = -1;
   bool device_ = false;
   bool pipe_ = false;  // a named pipe, which can break
@@ -145,8 +153,9 @@ class PathPrinterPort : public PrinterPort {
 
 }  // namespace
 
-std::unique_ptr<PrinterPort> MakePathPrinterPort(const std::string& path) {
-  return std::make_unique<PathPrinterPort>(path);
+std::unique_ptr<PrinterPort> MakePathPrinterPort(
+    const std::string& path, std::chrono::milliseconds patience) {
+  return std::make_unique<PathPrinterPort>(path, patience);
 }
 
 }  // namespace vorplex

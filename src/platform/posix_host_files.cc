@@ -17,17 +17,19 @@ class PosixHostFiles : public HostFiles {
   explicit PosixHostFiles(std::string folder) : folder_(std::move(folder)) {}
 
   Handle Open(const std::string& name) override {
-    int fd;
-    do {
-      fd = ::open(PathOf(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) RaiseHostError(errno, HostOperation::kOpen);
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      RaiseError(75);
+    return OpenRegular(name, O_RDWR | O_CREAT);
+  }
+
+  Handle OpenForReading(const std::string& name) override {
+    return OpenRegular(name, O_RDONLY | O_NONBLOCK);
+  }
+
+  Handle Create(const std::string& name) override {
+    const std::string path = PathOf(name);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      RaiseHostError(errno, HostOperation::kOpen);
     }
-    return fd;
+    return OpenRegular(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
   }
 
   void Close(Handle handle) override { ::close(handle); }
@@ -69,12 +71,6 @@ class PosixHostFiles : public HostFiles {
     }
   }
 
-  void Truncate(Handle handle, uint64_t length) override {
-    if (::ftruncate(handle, static_cast<off_t>(length)) != 0) {
-      RaiseHostError(errno, HostOperation::kWrite);
-    }
-  }
-
   void Sync(Handle handle) override {
     if (::fsync(handle) != 0) RaiseHostError(errno, HostOperation::kSync);
   }
@@ -108,6 +104,21 @@ class PosixHostFiles : public HostFiles {
   }
 
  private:
+  // Opens with `flags`; anything but a regular file is refused with 75.
+  Handle OpenRegular(const std::string& name, int flags) {
+    int fd;
+    do {
+      fd = ::open(PathOf(name).c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseHostError(errno, HostOperation::kOpen);
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      RaiseError(75);
+    }
+    return fd;
+  }
+
   std::string PathOf(const std::string& name) const {
     return folder_.empty() ? name : folder_ + "/" + name;
   }

@@ -3,6 +3,7 @@
 // 25 fault, 57 other failures).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,8 +26,15 @@ class PrinterPort {
   virtual void Flush() {}
 };
 
+// How long a printer may accept no byte, and a spooler may run on after its
+// input was closed, before it counts as not ready (24).
+inline constexpr std::chrono::milliseconds kPrinterPatience =
+    std::chrono::seconds(30);
+
 // The printer named by the setting (a device, a file, or "|command");
 // empty means the first parallel printer.
-std::unique_ptr<PrinterPort> MakeHostPrinterPort(const std::string& setting);
+std::unique_ptr<PrinterPort> MakeHostPrinterPort(
+    const std::string& setting,
+    std::chrono::milliseconds patience = kPrinterPatience);
 
 }  // namespace vorplex

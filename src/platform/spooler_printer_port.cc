@@ -1,10 +1,14 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "platform/host_errors.h"
 #include "platform/host_printer_io.h"
@@ -16,39 +20,53 @@ extern char** environ;
 namespace vorplex {
 namespace {
 
+constexpr int kNotReady = 24;
 constexpr int kSpoolerFault = 25;
+constexpr int kUnavailable = 68;
 
 class SpoolerPrinterPort : public PrinterPort {
  public:
-  explicit SpoolerPrinterPort(std::string command)
-      : command_(std::move(command)) {}
+  SpoolerPrinterPort(std::string command, std::chrono::milliseconds patience)
+      : command_(std::move(command)), patience_(patience) {}
   ~SpoolerPrinterPort() override { EndJob(); }
   SpoolerPrinterPort(const SpoolerPrinterPort&) = delete;
   SpoolerPrinterPort& operator=(const SpoolerPrinterPort&) = delete;
 
+  // A command that cannot be started, an empty one included, is a printer
+  // that cannot be opened.
   void Open() override {
     if (fd_ >= 0) return;
+    if (command_.empty()) RaiseError(kUnavailable);
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) RaiseError(kSpoolerFault);
+    if (::pipe2(ends, O_CLOEXEC) != 0) RaiseError(kUnavailable);
     pid_t pid = -1;
     bool started = Start(ends[0], pid);
     ::close(ends[0]);
     if (!started) {
       ::close(ends[1]);
-      RaiseError(kSpoolerFault);
+      RaiseError(kUnavailable);
     }
+    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
     fd_ = ends[1];
     pid_ = pid;
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     failed_ = false;
   }
 
   void Write(std::span<const uint8_t> bytes) override {
-    if (fd_ < 0) RaiseError(68);
-    int result = WriteEveryByteToPipe(fd_, bytes);
+    if (fd_ < 0) RaiseError(kUnavailable);
+    if (int status; HasEnded(status) && !Succeeded(status)) {
+      Fail(kSpoolerFault);
+    }
+    int result = WriteEveryByteToPipe(fd_, bytes, patience_);
     if (result == 0) return;
+    if (result == ETIMEDOUT) {
+      LeaveToTheSystem();
+      Fail(kNotReady);
+    }
+    if (result == kRefused) Fail(kUnavailable);
+    if (result == EPIPE) Fail(kSpoolerFault);
     failed_ = true;
-    if (result == kRefused) RaiseError(68);
-    if (result == EPIPE) RaiseError(kSpoolerFault);
     RaiseHostError(result, HostOperation::kPrinter);
   }
 
@@ -56,7 +74,8 @@ class SpoolerPrinterPort : public PrinterPort {
   void Close() override {
     if (fd_ < 0) return;
     bool reported = failed_;
-    if (!EndJob() && !reported) RaiseError(kSpoolerFault);
+    int error = EndJob();
+    if (error != 0 && !reported) RaiseError(error);
   }
 
  private:
@@ -93,31 +112,86 @@ class SpoolerPrinterPort : public PrinterPort {
     return result == 0;
   }
 
-  // Closes the pipe and waits for the command; true when it succeeded.
-  bool EndJob() {
-    if (fd_ < 0) return true;
-    ::close(fd_);
-    fd_ = -1;
-    int status = 0;
+  [[noreturn]] void Fail(int error) {
+    failed_ = true;
+    RaiseError(error);
+  }
+
+  static bool Succeeded(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // Reaps the command without waiting; true with its status once it ended.
+  bool HasEnded(int& status) {
+    if (pid_ < 0) return false;
     pid_t waited;
     do {
-      waited = ::waitpid(pid_, &status, 0);
+      waited = ::waitpid(pid_, &status, WNOHANG);
     } while (waited < 0 && errno == EINTR);
+    if (waited == 0) return false;
+    Forget();
+    if (waited < 0) status = 0;  // reaped elsewhere: nothing is known
+    return true;
+  }
+
+  // Waits at most the patience for the command to end.
+  bool EndsInTime(int& status) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + patience_;
+    while (!HasEnded(status)) {
+      if (Clock::now() >= deadline) return false;
+      if (pidfd_ >= 0) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                 Clock::now());
+        WaitUntilReady(pidfd_, POLLIN, left);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    return true;
+  }
+
+  // Closes the pipe and waits for the command: 0 when it succeeded, 25
+  // when it failed, 24 when it still runs after the patience.
+  int EndJob() {
+    if (fd_ < 0) return 0;
+    ::close(fd_);
+    fd_ = -1;
+    if (pid_ < 0) return 0;
+    int status = 0;
+    if (!EndsInTime(status)) {
+      LeaveToTheSystem();
+      return kNotReady;
+    }
+    return Succeeded(status) ? 0 : kSpoolerFault;
+  }
+
+  // The command is never waited for again; the pipe to it is closed.
+  void LeaveToTheSystem() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    Forget();
+  }
+
+  void Forget() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+    pidfd_ = -1;
     pid_ = -1;
-    return waited >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
   std::string command_;
+  std::chrono::milliseconds patience_;
   int fd_ = -1;
   pid_t pid_ = -1;
+  int pidfd_ = -1;  // readable once the command has ended, where supported
   bool failed_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<PrinterPort> MakeSpoolerPrinterPort(
-    const std::string& command) {
-  return std::make_unique<SpoolerPrinterPort>(command);
+    const std::string& command, std::chrono::milliseconds patience) {
+  return std::make_unique<SpoolerPrinterPort>(command, patience);
 }
 
 }  // namespace vorplex

@@ -101,6 +101,7 @@ struct Function {
   std::function<void(TestProgram&)> script;
   std::function<void(Program&)> routine;
   bool pending_sort = false;
+  bool writes = false;  // changes a data file once it has read the catalogue
 };
 
 void PurgeThenScan(Program& program) {
@@ -120,14 +121,14 @@ std::vector<Function> Functions() {
        DuplicateFinder},
       {"DuplicatesPendingSort",
        [](TestProgram& test) { test.terminal.Line("N").Type("kkk"); },
-       DuplicateFinder, true},
+       DuplicateFinder, true, true},
       {"Listing", [](TestProgram&) {}, ListingPrintout},
       {"AddOrUpdate",
        [](TestProgram& test) {
          test.drives.listings['A'] = {"NEW.TXT"};
          test.terminal.Line("7").Line("A").Line("Y");
        },
-       PurgeThenScan},
+       PurgeThenScan, false, true},
   };
 }
 
@@ -259,7 +260,9 @@ TEST(BadCatalog, AnUnusableCatalogueIsReportedThroughTheProgramTrap) {
           break;
         case Unusable::kOpenRefused:
           test.WriteFile(kCatalogFile, catalog);
+          // Neither for writing nor for reading.
           layer->FailCall(HostCall::kOpen, 1, EACCES);
+          layer->FailCall(HostCall::kOpenForReading, 1, EACCES);
           break;
         case Unusable::kReadFails:
           test.WriteFile(kCatalogFile, catalog);
@@ -293,6 +296,84 @@ TEST(BadCatalog, AnUnusableCatalogueIsReportedThroughTheProgramTrap) {
         EXPECT_FALSE(std::filesystem::is_regular_file(path));
       }
     }
+  }
+}
+
+struct Refusal {
+  const char* name;
+  int host_errno;
+  int error;
+};
+
+const Refusal kRefusals[] = {{"ReadOnlyMount", EROFS, 70},
+                             {"AccessRefused", EACCES, 75}};
+
+// In a folder that may not be written, the functions that only read work as
+// on any catalogue; the first write reports the refusal through the trap,
+// and no file changes.
+TEST(ReadOnlyCatalog, ReadersWorkAndTheFirstWriteReportsTheRefusal) {
+  const std::string catalog = Image("ONE.TXT", 1) + Image("ONE.DOC", 1) +
+                              Image("TWO.TXT", kScannedDisk);
+  std::vector<Function> functions = Functions();
+  functions.push_back({"EditorEdit",
+                       [](TestProgram& test) {
+                         test.terminal.Type("ND").Line("changed").Type(" ");
+                       },
+                       RecordEditor, false, true});
+  for (const Refusal& refusal : kRefusals) {
+    for (const Function& function : functions) {
+      SCOPED_TRACE(std::string(refusal.name) + " / " + function.name);
+      const std::string flag = function.pending_sort ? "NEW" : "";
+      FaultInjectionHostFiles* layer = nullptr;
+      TestProgram test(InjectFaults(layer));
+      test.WriteFile(kCatalogFile, catalog);
+      test.WriteFile(kResortFlagFile, flag);
+      layer->RefuseWrites(refusal.host_errno);
+      function.script(test);
+      if (function.writes) test.terminal.Type("z");  // for the report's key
+      RunResult result = test.Run(function.routine);
+
+      if (function.writes) {
+        EXPECT_EQ(result.kind, RunResult::kExited);
+        EXPECT_EQ(test.Row(1).substr(0, 39),
+                  "An unexpected FATAL error has occurred.");
+        EXPECT_NE(
+            test.Row(3).find("was error # " + std::to_string(refusal.error)),
+            std::string::npos)
+            << test.Row(3);
+      } else {
+        EXPECT_EQ(result.kind, RunResult::kReturned);
+        // The same run where everything may be written.
+        TestProgram writable;
+        writable.WriteFile(kCatalogFile, catalog);
+        writable.WriteFile(kResortFlagFile, flag);
+        function.script(writable);
+        ASSERT_EQ(writable.Run(function.routine).kind, RunResult::kReturned);
+        for (int row = 1; row <= 25; ++row) {
+          EXPECT_EQ(test.Row(row), writable.Row(row)) << "row " << row;
+        }
+        EXPECT_EQ(test.printer.bytes, writable.printer.bytes);
+      }
+      ExpectNothingOpen(test);
+      EXPECT_EQ(test.ReadFile(kCatalogFile), catalog);
+      EXPECT_EQ(test.ReadFile(kResortFlagFile), flag);
+    }
+  }
+}
+
+// A missing catalogue that cannot be created is reported at its creation.
+TEST(ReadOnlyCatalog, AMissingCatalogueIsReportedWhereItWouldBeCreated) {
+  for (const Refusal& refusal : kRefusals) {
+    SCOPED_TRACE(refusal.name);
+    FaultInjectionHostFiles* layer = nullptr;
+    TestProgram test(InjectFaults(layer));
+    layer->RefuseWrites(refusal.host_errno);
+    test.terminal.Line("A").Type("z");
+    EXPECT_EQ(test.Run(SearchCatalog).kind, RunResult::kExited);
+    EXPECT_NE(test.Row(3).find("was error # " + std::to_string(refusal.error)),
+              std::string::npos)
+        << test.Row(3);
+    EXPECT_FALSE(test.FileExists(kCatalogFile));
   }
 }
 

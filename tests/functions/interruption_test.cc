@@ -228,5 +228,24 @@ INSTANTIATE_TEST_SUITE_P(Works, Interruption,
                                       : "SortAndReplace";
                          });
 
+// A sort cut off at any call leaves either the sorted catalogue or the old
+// one with the re-sort flag still set, so that the next run sorts.
+TEST(SortInterruption, TheFlagStaysUntilTheSortedCatalogueIsInPlace) {
+  const Work work = SortWork(24);
+  const int calls = CallsOfOneRun(work);
+  for (int cut = 1; cut <= calls; ++cut) {
+    SCOPED_TRACE("killed at host call " + std::to_string(cut));
+    FaultInjectionHostFiles* layer = nullptr;
+    TestProgram test(InjectFaults(layer));
+    test.WriteCatalog(work.before);
+    work.prepare(test);
+    layer->CrashAtCall(cut);
+    EXPECT_THROW(test.Run(work.routine), SimulatedCrash);
+    if (test.ReadFile(kCatalogFile) != CatalogBytes(work.after)) {
+      EXPECT_EQ(test.ReadFile(kResortFlagFile).substr(0, 3), "NEW");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorplex::testing

@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/host_printer_ports.h"
 #include "platform/numbered_error.h"
 #include "platform/printer_status.h"
 #include "support/test_program.h"
+#include "support/tmux_pane.h"
 
 namespace vorplex::testing {
 namespace {
@@ -75,6 +79,20 @@ TEST(PrinterPort, NamedPipeWhoseReaderLeftRaisesTwentyFive) {
   port->Close();
 }
 
+TEST(PrinterPort, NamedPipeWhoseReaderTakesNothingRaisesTwentyFour) {
+  TempFolder folder;
+  const std::string path = folder.PathOf("pipe");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto port = MakePathPrinterPort(path, std::chrono::milliseconds(100));
+  port->Open();
+  const std::string block(1 << 20, 'x');  // more than any pipe holds
+  EXPECT_EQ(ErrorOf([&] { port->Write(Bytes(block)); }), 24);
+  ::close(reader);
+  port->Close();
+}
+
 TEST(PrinterPort, SpoolerCommandReceivesTheBytes) {
   TempFolder folder;
   const std::string path = folder.PathOf("spooled");
@@ -91,6 +109,7 @@ TEST(PrinterPort, SpoolerCommandReceivesTheBytes) {
   EXPECT_EQ(Contents(path), "AGAIN");
 }
 
+// A printer that cannot be opened, for whatever reason, is unavailable.
 TEST(PrinterPort, OpenFailures) {
   TempFolder folder;
   std::filesystem::create_directory(folder.PathOf("dir"));
@@ -101,7 +120,8 @@ TEST(PrinterPort, OpenFailures) {
   const Case cases[] = {
       {"/dev/vorplex-no-such-printer", 68},
       {folder.PathOf("missing-folder/PRINTER.TXT"), 68},
-      {folder.PathOf("dir"), 75},
+      {folder.PathOf("dir"), 68},
+      {"|", 68},
   };
   for (const Case& c : cases) {
     auto port = MakeHostPrinterPort(c.setting);
@@ -133,6 +153,69 @@ TEST(PrinterPort, FailingSpoolerRaisesTwentyFive) {
       EXPECT_EQ(close_error, 25);
     }
   }
+}
+
+// The process ids a spooler command wrote to `file`, one a line.
+std::vector<std::string> IdsIn(const std::string& file) {
+  std::istringstream lines(Contents(file));
+  std::vector<std::string> ids;
+  for (std::string id; lines >> id;) ids.push_back(id);
+  return ids;
+}
+
+// A short patience, so that a stalled printer is found out at once.
+constexpr std::chrono::milliseconds kShortPatience(100);
+
+class SpoolerTrouble : public ::testing::Test {
+ protected:
+  ~SpoolerTrouble() override {
+    for (const std::string& id : IdsIn(ids_)) {
+      Output("kill -KILL " + id + " 2>/dev/null");
+    }
+  }
+  // Runs `command` with $IDS naming the file for the ids it wants killed.
+  std::unique_ptr<PrinterPort> Spooler(const std::string& command) {
+    return MakeSpoolerPrinterPort("IDS=" + Quoted(ids_) + "; " + command,
+                                  kShortPatience);
+  }
+  std::vector<std::string> Ids() const { return IdsIn(ids_); }
+
+  TempFolder folder_;
+  const std::string ids_ = folder_.PathOf("ids");
+};
+
+// A command that has ended with a failure while something else still holds
+// its input open: the next write reports the fault.
+TEST_F(SpoolerTrouble, EndedWithAFailureRaisesTwentyFiveAtTheNextWrite) {
+  auto port = Spooler(
+      "exec 3<&0; sleep 100000 <&3 >/dev/null 2>&1 & "
+      "echo $! >> \"$IDS\"; "
+      "echo $$ >> \"$IDS\"; exit 3");
+  port->Open();
+  ASSERT_TRUE(Eventually([&] { return Ids().size() == 2; }));
+  const std::string spooler = Ids()[1];
+  ASSERT_TRUE(Eventually([&] { return ProcessEnded(spooler); }));
+  EXPECT_EQ(ErrorOf([&] { port->Write(Bytes("LINE\r\n")); }), 25);
+  EXPECT_EQ(ErrorOf([&] { port->Close(); }), 0);  // already reported
+}
+
+// A command that takes no byte, and one that runs on after its input was
+// closed, are printers that are not ready; neither is waited for again.
+TEST_F(SpoolerTrouble, StallingOrLingeringRaisesTwentyFour) {
+  auto stalling = Spooler("echo $$ >> \"$IDS\"; exec sleep 100000");
+  stalling->Open();
+  const std::string block(1 << 20, 'x');  // more than any pipe holds
+  EXPECT_EQ(ErrorOf([&] { stalling->Write(Bytes(block)); }), 24);
+  EXPECT_EQ(ErrorOf([&] { stalling->Close(); }), 0);
+
+  auto lingering =
+      Spooler("echo $$ >> \"$IDS\"; cat >/dev/null; exec sleep 100000");
+  lingering->Open();
+  EXPECT_EQ(ErrorOf([&] { lingering->Write(Bytes("LINE\r\n")); }), 0);
+  EXPECT_EQ(ErrorOf([&] { lingering->Close(); }), 24);
+
+  ASSERT_EQ(Ids().size(), 2u);
+  for (const std::string& id : Ids()) EXPECT_FALSE(ProcessEnded(id)) << id;
 }
 
 TEST(PrinterPort, SucceedingSpoolerClosesQuietly) {

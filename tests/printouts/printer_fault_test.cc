@@ -1,11 +1,11 @@
-// The printouts on a real printer port whose file cannot be written: the
-// error reaches the program-wide trap and nothing is left open.
+// The printouts on a real printer port that cannot be opened or written:
+// the error reaches the program-wide trap and nothing is left open.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/host_printer_ports.h"
+#include "platform/printer_port.h"
 #include "printouts/listing_printout.h"
 #include "shell/error_handlers.h"
 #include "shell/program.h"
@@ -17,7 +17,7 @@ namespace {
 
 struct PrinterFileCase {
   const char* name;
-  std::string path;  // empty: a folder of the test
+  std::string setting;  // empty: a folder of the test
   const char* message;
   int error;
 };
@@ -27,14 +27,16 @@ TEST(PrinterFault, AListingToAPrinterFileThatCannotBeWrittenIsReported) {
       // A printer device that takes no more bytes is out of paper.
       {"FullDevice", "/dev/full", "An unexpected FATAL error has occurred.",
        27},
-      {"Folder", "", "An unexpected FATAL error has occurred.", 75},
+      // A printer that cannot be opened is unavailable.
+      {"Folder", "", "The drive you named is unavailable.", 68},
+      {"EmptySpoolerCommand", "|", "The drive you named is unavailable.", 68},
   };
   for (const PrinterFileCase& c : cases) {
     SCOPED_TRACE(c.name);
     TestProgram test;
     test.WriteCatalog({MakeRecord("ONE.TXT", 1), MakeRecord("TWO.TXT", 2)});
-    std::string path = c.path.empty() ? test.folder.path() : c.path;
-    std::unique_ptr<PrinterPort> port = MakePathPrinterPort(path);
+    std::string setting = c.setting.empty() ? test.folder.path() : c.setting;
+    std::unique_ptr<PrinterPort> port = MakeHostPrinterPort(setting);
     Program program(Devices{test.terminal, *port, test.drives, *test.files});
     test.terminal.Type("z");  // the report's key
     int status = -1;
@@ -49,6 +51,12 @@ TEST(PrinterFault, AListingToAPrinterFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(test.Row(3).find("was error # " + std::to_string(c.error)),
               std::string::npos)
         << test.Row(3);
+    // Only an unexpected error stops with a stop line.
+    bool stopped = false;
+    for (int row = 1; row <= 25; ++row) {
+      stopped = stopped || test.Row(row).starts_with("STOP in ");
+    }
+    EXPECT_EQ(stopped, c.error != 68);
     EXPECT_FALSE(program.files().IsOpen(1));
     EXPECT_EQ(test.ReadCatalog().size(), 2u);
   }

@@ -15,13 +15,14 @@ namespace {
 HostOperation OperationOf(HostCall call) {
   switch (call) {
     case HostCall::kOpen:
+    case HostCall::kOpenForReading:
+    case HostCall::kCreate:
       return HostOperation::kOpen;
     case HostCall::kLength:
     case HostCall::kRead:
     case HostCall::kExists:
       return HostOperation::kRead;
     case HostCall::kWrite:
-    case HostCall::kTruncate:
       return HostOperation::kWrite;
     case HostCall::kSync:
     case HostCall::kSyncFolder:
@@ -73,7 +74,13 @@ FaultInjectionHostFiles::Fault FaultInjectionHostFiles::Enter(HostCall call) {
     throw SimulatedCrash();
   }
   auto found = faults_.find({call, nth});
-  if (found == faults_.end()) return Fault{};
+  if (found == faults_.end()) {
+    const bool writes =
+        call != HostCall::kLength && call != HostCall::kRead &&
+        call != HostCall::kExists && call != HostCall::kOpenForReading &&
+        call != HostCall::kSync && call != HostCall::kSyncFolder;
+    return Fault{writes ? refused_writes_ : 0};
+  }
   Fault fault = found->second;
   faults_.erase(found);
   return fault;
@@ -123,7 +130,29 @@ HostFiles::Handle FaultInjectionHostFiles::Open(const std::string& name) {
   if (fault.host_errno != 0)
     RaiseHostError(fault.host_errno, HostOperation::kOpen);
   Adopt(name);
-  Handle handle = base_->Open(name);
+  return Track(name, base_->Open(name));
+}
+
+HostFiles::Handle FaultInjectionHostFiles::OpenForReading(
+    const std::string& name) {
+  Fault fault = Enter(HostCall::kOpenForReading);
+  if (fault.host_errno != 0)
+    RaiseHostError(fault.host_errno, HostOperation::kOpen);
+  Adopt(name);
+  return Track(name, base_->OpenForReading(name));
+}
+
+HostFiles::Handle FaultInjectionHostFiles::Create(const std::string& name) {
+  Fault fault = Enter(HostCall::kCreate);
+  if (fault.host_errno != 0)
+    RaiseHostError(fault.host_errno, HostOperation::kOpen);
+  Adopt(name);
+  entries_.erase(name);  // the old file keeps only its other names
+  return Track(name, base_->Create(name));
+}
+
+HostFiles::Handle FaultInjectionHostFiles::Track(const std::string& name,
+                                                 Handle handle) {
   auto& state = entries_[name];
   if (!state) state = std::make_shared<FileState>();
   handles_[handle] = state;
@@ -165,14 +194,6 @@ void FaultInjectionHostFiles::WriteAt(Handle handle, uint64_t offset,
     RaiseHostError(fault.host_errno, OperationOf(HostCall::kWrite));
   }
   base_->WriteAt(handle, offset, bytes);
-}
-
-void FaultInjectionHostFiles::Truncate(Handle handle, uint64_t length) {
-  Fault fault = Enter(HostCall::kTruncate);
-  if (fault.host_errno != 0) {
-    RaiseHostError(fault.host_errno, OperationOf(HostCall::kTruncate));
-  }
-  base_->Truncate(handle, length);
 }
 
 void FaultInjectionHostFiles::Sync(Handle handle) {

@@ -22,12 +22,13 @@ enum class HostCall {
   kLength,
   kRead,
   kWrite,
-  kTruncate,
   kSync,
   kExists,
   kRemove,
   kRename,
   kSyncFolder,
+  kOpenForReading,
+  kCreate,
 };
 
 // Thrown by the call at which the run is cut off, and by every call after
@@ -51,6 +52,10 @@ class FaultInjectionHostFiles : public HostFiles {
   // The nth call of any kind from now on (Close excepted) throws
   // SimulatedCrash instead of being done.
   void CrashAtCall(int nth);
+  // From now on every call that would change the folder or a file (an open
+  // for writing included) fails with `host_errno`, as on a read-only mount
+  // (EROFS) or in a folder of files the user may only read (EACCES).
+  void RefuseWrites(int host_errno) { refused_writes_ = host_errno; }
   int calls(HostCall call) const;
   int total_calls() const { return total_calls_; }
   bool crashed() const { return crashed_; }
@@ -62,13 +67,14 @@ class FaultInjectionHostFiles : public HostFiles {
   void PowerLoss();
 
   Handle Open(const std::string& name) override;
+  Handle OpenForReading(const std::string& name) override;
+  Handle Create(const std::string& name) override;
   void Close(Handle handle) override;
   uint64_t Length(Handle handle) override;
   size_t ReadAt(Handle handle, uint64_t offset,
                 std::span<uint8_t> out) override;
   void WriteAt(Handle handle, uint64_t offset,
                std::span<const uint8_t> bytes) override;
-  void Truncate(Handle handle, uint64_t length) override;
   void Sync(Handle handle) override;
   bool Exists(const std::string& name) override;
   void Remove(const std::string& name) override;
@@ -88,6 +94,8 @@ class FaultInjectionHostFiles : public HostFiles {
   // Counts the call; throws SimulatedCrash or returns the fault planned for
   // it (host_errno 0 for none).
   Fault Enter(HostCall call);
+  // Keeps the handle of a file the base opened as the one of `name`.
+  Handle Track(const std::string& name, Handle handle);
   // Takes a file that appeared in the folder without this layer as durable.
   void Adopt(const std::string& name);
   std::string ReadWhole(Handle handle);
@@ -102,6 +110,7 @@ class FaultInjectionHostFiles : public HostFiles {
   int total_calls_ = 0;
   int crash_at_ = 0;
   bool crashed_ = false;
+  int refused_writes_ = 0;
 };
 
 // A layer for TestProgram: a FaultInjectionHostFiles over the real files,

@@ -100,7 +100,8 @@ void TmuxPane::Setenv(const std::string& name, const std::string& value) {
 void TmuxPane::Start(const std::string& term, int columns, int rows,
                      const std::string& after) {
   // UTF-8 unless the test names another locale.
-  std::string program = "env TERM=" + term + " LC_ALL=C.UTF-8";
+  std::string program = (wrapper_.empty() ? "" : wrapper_ + " ") +
+                        "env TERM=" + term + " LC_ALL=C.UTF-8";
   for (const auto& [name, value] : environment_) {
     program += " " + Quoted(name + "=" + value);
   }

@@ -40,6 +40,9 @@ class TmuxPane {
   // Adds a variable to the program's environment for the next Start (the
   // locale is C.UTF-8 unless LC_ALL is given).
   void Setenv(const std::string& name, const std::string& value);
+  // Runs the program through `wrapper`, a shell command that ends by
+  // running its arguments (the program's command line).
+  void RunUnder(const std::string& wrapper) { wrapper_ = wrapper; }
   // Runs the program with `term` in the folder, then `after` in the shell;
   // the program's id goes to the file pid, its exit status to status and
   // the terminal's settings after it to stty.txt.
@@ -76,6 +79,7 @@ class TmuxPane {
   std::string folder_;
   std::string server_;  // the server's process id once started
   std::vector<std::pair<std::string, std::string>> environment_;
+  std::string wrapper_;
 };
 
 // The main menu is drawn and waits at its prompt.

@@ -122,6 +122,7 @@ TEST(FatalErrorHandler, AnswersEachErrorNumber) {
         EXPECT_TRUE(step.went_on);
         EXPECT_EQ(step.attempts, 1);
         EXPECT_EQ(test.Row(20), Padded("BEFORE"));
+        EXPECT_EQ(test.terminal.keys_left(), 1u);
         break;
       case FatalOutcome::kReportThenEnd:
         EXPECT_EQ(result.kind, RunResult::kExited);

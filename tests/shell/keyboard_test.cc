@@ -21,6 +21,7 @@ TEST(Keyboard, PollKeyGivesOneOrTwoCharactersAndNeverWaits) {
   // A key that is not typed yet is not seen by a poll.
   test.terminal.Type("b");
   EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(test.terminal.keys_left(), 1u);
 }
 
 TEST(Keyboard, WaitForKeyLeavesTheKeyForTheNextReader) {

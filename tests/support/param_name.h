@@ -8,8 +8,9 @@
 
 namespace vorplex::testing {
 
-// `text` as a test name: letters, digits and "_" stay, a blank or a dot
-// becomes "_", any other byte "x" and its two hex digits; empty is "Empty".
+// `text` as a test name: letters, digits and "_" stay, a blank, a dot or a
+// minus becomes "_", any other byte "x" and its two hex digits; empty is
+// "Empty".
 inline std::string ParamName(std::string_view text) {
   if (text.empty()) return "Empty";
   std::string name;
@@ -18,7 +19,7 @@ inline std::string ParamName(std::string_view text) {
     if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
         (byte >= 'a' && byte <= 'z') || byte == '_') {
       name.push_back(c);
-    } else if (byte == ' ' || byte == '.') {
+    } else if (byte == ' ' || byte == '.' || byte == '-') {
       name.push_back('_');
     } else {
       char hex[4];

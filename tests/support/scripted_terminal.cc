@@ -13,8 +13,9 @@ ScriptedTerminal::~ScriptedTerminal() {
     if (step.action) {
       ++actions;
     } else {
-      keys += " (" + std::to_string(step.key.code) + "," +
-              std::to_string(step.key.scan) + ")";
+      keys += step.key ? " (" + std::to_string(step.key->code) + "," +
+                             std::to_string(step.key->scan) + ")"
+                       : " (no code)";
     }
   }
   EXPECT_EQ(actions, 0u) << "the program never reached these script actions";
@@ -31,6 +32,12 @@ ScriptedTerminal& ScriptedTerminal::Type(std::string_view characters) {
 ScriptedTerminal& ScriptedTerminal::Press(PcKey key) {
   keys_left_counted_ = false;
   script_.push_back(Step{key, false, nullptr});
+  return *this;
+}
+
+ScriptedTerminal& ScriptedTerminal::PressKeyWithoutCode() {
+  keys_left_counted_ = false;
+  script_.push_back(Step{std::nullopt, false, nullptr});
   return *this;
 }
 
@@ -51,7 +58,7 @@ ScriptedTerminal& ScriptedTerminal::PressAhead(PcKey key) {
 }
 
 ScriptedTerminal& ScriptedTerminal::Then(std::function<void()> action) {
-  script_.push_back(Step{PcKey{}, false, std::move(action)});
+  script_.push_back(Step{std::nullopt, false, std::move(action)});
   return *this;
 }
 
@@ -86,7 +93,7 @@ void ScriptedTerminal::RunActions() {
 std::optional<PcKey> ScriptedTerminal::ReadKey(bool wait) {
   if (!wait) {
     if (!script_.empty() && script_.front().ahead) {
-      PcKey key = script_.front().key;
+      std::optional<PcKey> key = script_.front().key;
       script_.pop_front();
       return key;
     }
@@ -94,7 +101,7 @@ std::optional<PcKey> ScriptedTerminal::ReadKey(bool wait) {
   }
   RunActions();
   if (script_.empty()) throw ScriptExhausted();
-  PcKey key = script_.front().key;
+  std::optional<PcKey> key = script_.front().key;
   script_.pop_front();
   return key;
 }

@@ -61,6 +61,8 @@ class ScriptedTerminal : public Terminal {
   // Keys pressed one at a time, each when the program waits for one.
   ScriptedTerminal& Type(std::string_view characters);
   ScriptedTerminal& Press(PcKey key);
+  // A key that has no PC equivalent, such as Shift alone.
+  ScriptedTerminal& PressKeyWithoutCode();
   // Typed and then Enter.
   ScriptedTerminal& Line(std::string_view characters);
   // Keys typed before the program looks: a poll already sees them.
@@ -96,7 +98,7 @@ class ScriptedTerminal : public Terminal {
 
  private:
   struct Step {
-    PcKey key;
+    std::optional<PcKey> key;
     bool ahead = false;
     std::function<void()> action;
   };

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "platform/pc_key_codes.h"
@@ -35,10 +36,31 @@ constexpr CursorCapabilities kCursorCapabilities[] = {
     {"kich1", "kIC", "kIC"},   {"kdch1", "kDC", "kDC"},
 };
 
-// kf13 to kf63 are F1 to F12 with, in groups of twelve: Shift, Ctrl,
-// Ctrl and Shift, Alt, Alt and Shift.
-constexpr int kFunctionGroupModifiers[] = {
-    0, kShiftBit, kCtrlBit, kCtrlBit | kShiftBit, kAltBit, kAltBit | kShiftBit};
+// The key that kf<number> stands for. In the xterm numbering kf13 to kf63
+// are F1 to F12 with, in groups of twelve: Shift, Ctrl, Ctrl and Shift,
+// Alt, Alt and Shift. In the rxvt numbering Shift adds 10 to the number
+// (kf13 is Shift+F3; Shift+F1 and F11 send the same) and Ctrl 22, up to
+// kf44.
+std::optional<PcKey> NamedFunctionKey(int number, bool rxvt) {
+  static constexpr int kGroupModifiers[] = {0,        kShiftBit,
+                                            kCtrlBit, kCtrlBit | kShiftBit,
+                                            kAltBit,  kAltBit | kShiftBit};
+  if (!rxvt) {
+    return FunctionKeyWith((number - 1) % 12 + 1,
+                           kGroupModifiers[(number - 1) / 12]);
+  }
+  if (number > 44) return std::nullopt;
+  int modifiers = 0;
+  if (number > 22) {
+    modifiers |= kCtrlBit;
+    number -= 22;
+  }
+  if (number > 12) {
+    modifiers |= kShiftBit;
+    number -= 10;
+  }
+  return FunctionKeyWith(number, modifiers);
+}
 
 void AddKey(std::vector<KeySequence>& keys, const std::string& capability,
             PcKey key) {
@@ -46,7 +68,7 @@ void AddKey(std::vector<KeySequence>& keys, const std::string& capability,
   if (!bytes.empty()) keys.push_back({bytes, key});
 }
 
-std::vector<KeySequence> KeyStrings() {
+std::vector<KeySequence> KeyStrings(std::string_view term) {
   std::vector<KeySequence> keys;
   for (size_t i = 0; i < std::size(kCursorCapabilities); ++i) {
     const auto key = static_cast<CursorKey>(i);
@@ -57,11 +79,11 @@ std::vector<KeySequence> KeyStrings() {
       AddKey(keys, names.stem + std::to_string(m), CursorKeyWith(key, m - 1));
     }
   }
+  const bool rxvt = term.starts_with("rxvt");
   for (int number = 1; number <= 63; ++number) {
-    const int group = (number - 1) / 12;
-    const int key = (number - 1) % 12 + 1;
-    AddKey(keys, "kf" + std::to_string(number),
-           FunctionKeyWith(key, kFunctionGroupModifiers[group]));
+    if (auto key = NamedFunctionKey(number, rxvt)) {
+      AddKey(keys, "kf" + std::to_string(number), *key);
+    }
   }
   AddKey(keys, "kcbt", PcKey{0, 15});
   return keys;
@@ -91,7 +113,7 @@ TerminalStrings ReadTerminalStrings(int fd) {
   if (term == nullptr || *term == '\0') return strings;
   int status = 0;
   if (setupterm(term, fd, &status) != OK) return strings;
-  strings.keys = KeyStrings();
+  strings.keys = KeyStrings(term);
   strings.keypad_on = Capability("smkx");
   strings.keypad_off = Capability("rmkx");
   strings.cursor = ShapesFor(term);

@@ -377,6 +377,12 @@ TEST(TerminalStrings, InstalledEntriesDecodeToTheirKeys) {
       {"xterm", "\x1b[1;3P", Scan(104)},
       {"linux", "\x1b[34~", Scan(91)},
       {"rxvt-unicode", "\x1b[d", keys::kLeft},
+      // rxvt numbers its keys with modifiers in tens: kf13 is Shift+F3,
+      // kf21 Shift+F11, kf23 Ctrl+F1.
+      {"rxvt", "\x1b[25~", Scan(86)},
+      {"rxvt", "\x1b[23$", Scan(135)},
+      {"rxvt", "\x1b[11^", Scan(94)},
+      {"rxvt", "\x1b[24@", Scan(138)},
   };
   const char* saved = std::getenv("TERM");
   std::string saved_term = saved ? saved : "";

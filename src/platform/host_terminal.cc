@@ -77,7 +77,7 @@ class HostTerminal : public Terminal {
     for (;;) {
       std::string bytes = tty_->Read();
       auto now = Clock::now();
-      std::vector<PcKey> decoded;
+      std::vector<KeyPress> decoded;
       if (!bytes.empty()) {
         last_input_ = now;
         if (typed_) bytes = typed_->Convert(bytes);
@@ -95,10 +95,11 @@ class HostTerminal : public Terminal {
       // Keys typed while the screen is hidden by the notice were typed
       // blind; they are dropped.
       if (!hidden) keys_.insert(keys_.end(), decoded.begin(), decoded.end());
-      if (!keys_.empty()) {
-        PcKey key = keys_.front();
+      while (!keys_.empty()) {
+        KeyPress press = keys_.front();
         keys_.pop_front();
-        return key;
+        // A key with no PC equivalent ends a wait; a poll does not see it.
+        if (press || wait) return press;
       }
       if (!wait) return std::nullopt;
       int timeout = -1;
@@ -184,7 +185,7 @@ class HostTerminal : public Terminal {
   // Used by the program's thread only.
   std::unique_ptr<TypedTextConverter> typed_;
   KeyDecoder decoder_;
-  std::deque<PcKey> keys_;
+  std::deque<KeyPress> keys_;
   Clock::time_point last_input_;
 
   std::thread flusher_;

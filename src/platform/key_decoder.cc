@@ -1,8 +1,10 @@
 #include "platform/key_decoder.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/cp437_glyphs.h"
+#include "platform/pc_key_codes.h"
 
 namespace vorplex {
 namespace {
@@ -14,19 +16,130 @@ constexpr size_t kLongestSequence = 32;
 
 constexpr PcKey Extended(uint8_t scan) { return PcKey{0, scan}; }
 
-constexpr PcKey kUp = Extended(72), kDown = Extended(80), kLeft = Extended(75),
-                kRight = Extended(77), kHome = Extended(71),
-                kEnd = Extended(79), kPageUp = Extended(73),
-                kPageDown = Extended(81), kInsert = Extended(82),
-                kDelete = Extended(83), kCtrlLeft = Extended(115),
-                kCtrlRight = Extended(116), kCtrlHome = Extended(119),
-                kCtrlEnd = Extended(117), kCtrlUp = Extended(141),
-                kCtrlDown = Extended(145), kCtrlPageUp = Extended(132),
-                kCtrlPageDown = Extended(118), kCtrlInsert = Extended(146),
-                kCtrlDelete = Extended(147), kShiftTab = Extended(15);
+constexpr PcKey kShiftTab = Extended(15);
 
-constexpr PcKey FunctionKey(int n) {
-  return Extended(static_cast<uint8_t>(n <= 10 ? 58 + n : 122 + n));
+// The xterm modifier parameters: 2 (Shift) to 16 (Meta, Ctrl, Alt and
+// Shift); older forms only go up to 8.
+constexpr int kLastModifier = 16;
+constexpr int kLastOldModifier = 8;
+
+int ModifiersOf(int parameter) { return parameter - 1; }
+
+struct FinalLetterKey {
+  char final;
+  CursorKey key;
+};
+
+constexpr FinalLetterKey kFinalLetterKeys[] = {
+    {'A', CursorKey::kUp},   {'B', CursorKey::kDown}, {'C', CursorKey::kRight},
+    {'D', CursorKey::kLeft}, {'H', CursorKey::kHome}, {'F', CursorKey::kEnd},
+};
+
+struct TildeKey {
+  int number;
+  CursorKey key;
+};
+
+// vt220 numbers; 1 and 4 (tmux, screen, Linux) and 7 and 8 (rxvt) are
+// Home and End.
+constexpr TildeKey kTildeKeys[] = {
+    {1, CursorKey::kHome}, {2, CursorKey::kInsert}, {3, CursorKey::kDelete},
+    {4, CursorKey::kEnd},  {5, CursorKey::kPageUp}, {6, CursorKey::kPageDown},
+    {7, CursorKey::kHome}, {8, CursorKey::kEnd},
+};
+
+// F1 to F12 as vt220 numbers.
+constexpr int kFunctionNumbers[] = {11, 12, 13, 14, 15, 17,
+                                    18, 19, 20, 21, 23, 24};
+
+void AddCursorKeys(std::vector<KeySequence>& sequences) {
+  auto add = [&](std::string bytes, CursorKey key, int modifiers) {
+    sequences.push_back({std::move(bytes), CursorKeyWith(key, modifiers)});
+  };
+  for (auto [final, key] : kFinalLetterKeys) {
+    add(std::string("\x1b[") + final, key, 0);
+    add(std::string("\x1bO") + final, key, 0);
+    for (int m = 2; m <= kLastModifier; ++m) {
+      add("\x1b[1;" + std::to_string(m) + final, key, ModifiersOf(m));
+      if (m > kLastOldModifier) continue;
+      add("\x1b[" + std::to_string(m) + final, key, ModifiersOf(m));
+      add("\x1bO" + std::to_string(m) + final, key, ModifiersOf(m));
+    }
+  }
+  for (auto [number, key] : kTildeKeys) {
+    const std::string start = "\x1b[" + std::to_string(number);
+    add(start + "~", key, 0);
+    for (int m = 2; m <= kLastModifier; ++m) {
+      add(start + ";" + std::to_string(m) + "~", key, ModifiersOf(m));
+    }
+    // rxvt: Shift, Ctrl, Ctrl and Shift.
+    add(start + "$", key, kShiftBit);
+    add(start + "^", key, kCtrlBit);
+    add(start + "@", key, kCtrlBit | kShiftBit);
+  }
+  // rxvt: Shift and Ctrl with the arrows.
+  const std::pair<char, CursorKey> kRxvtArrows[] = {{'a', CursorKey::kUp},
+                                                    {'b', CursorKey::kDown},
+                                                    {'c', CursorKey::kRight},
+                                                    {'d', CursorKey::kLeft}};
+  for (auto [final, key] : kRxvtArrows) {
+    add(std::string("\x1b[") + final, key, kShiftBit);
+    add(std::string("\x1bO") + final, key, kCtrlBit);
+  }
+}
+
+void AddFunctionKeys(std::vector<KeySequence>& sequences) {
+  auto add = [&](std::string bytes, int number, int modifiers) {
+    sequences.push_back({std::move(bytes), FunctionKeyWith(number, modifiers)});
+  };
+  for (int n = 1; n <= 4; ++n) {
+    const char final = static_cast<char>('P' + n - 1);
+    add(std::string("\x1bO") + final, n, 0);
+    for (int m = 2; m <= kLastModifier; ++m) {
+      add("\x1b[1;" + std::to_string(m) + final, n, ModifiersOf(m));
+      if (m <= kLastOldModifier) {
+        add("\x1bO" + std::to_string(m) + final, n, ModifiersOf(m));
+      }
+    }
+  }
+  for (int n = 1; n <= 12; ++n) {
+    const std::string start = "\x1b[" + std::to_string(kFunctionNumbers[n - 1]);
+    add(start + "~", n, 0);
+    for (int m = 2; m <= kLastModifier; ++m) {
+      add(start + ";" + std::to_string(m) + "~", n, ModifiersOf(m));
+    }
+    add(start + "^", n, kCtrlBit);  // rxvt
+    add(start + "@", n, kCtrlBit | kShiftBit);
+  }
+  add("\x1b[23$", 11, kShiftBit);  // rxvt
+  add("\x1b[24$", 12, kShiftBit);
+  // The Linux console: F1 to F5, and Shift with F1 to F8.
+  for (int n = 1; n <= 5; ++n) {
+    add(std::string("\x1b[[") + static_cast<char>('A' + n - 1), n, 0);
+  }
+  constexpr int kLinuxShifted[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int n = 1; n <= 8; ++n) {
+    add("\x1b[" + std::to_string(kLinuxShifted[n - 1]) + "~", n, kShiftBit);
+  }
+}
+
+// Alt with a letter or digit: Esc and the character. Esc O is also the
+// start of other sequences; it is Alt+O only when a pause follows.
+void AddAltKeys(std::vector<KeySequence>& sequences) {
+  for (int c = 0x21; c < 0x7F; ++c) {
+    if (c == 'O') continue;
+    if (auto key = AltKeyFor(static_cast<char>(c))) {
+      sequences.push_back({std::string{'\x1b', static_cast<char>(c)}, *key});
+    }
+  }
+}
+
+// Strings a terminal sends as reports, never for a key: they start with
+// Esc and one of ] P _ ^ X and end with BEL or with Esc \. (Esc P and Esc X
+// alone are Alt+P and Alt+X, which the tables know first.)
+bool IsStringIntroducer(uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' ||
+         byte == 'X';
 }
 
 // A key typed as a single byte below 128.
@@ -52,15 +165,10 @@ bool UnknownSequenceComplete(std::string_view sequence) {
     case 'O':
       if (sequence.size() < 3) return false;
       return is_final(last) || is_foreign(last);
-    case ']':
-    case 'P':
-    case '_':
-    case '^':
-    case 'X':
+    default:
       // A string ends with BEL; an Esc that starts its terminator begins a
       // new sequence of its own, which then ends it.
-      return last == 7;
-    default:
+      if (IsStringIntroducer(introducer)) return last == 7;
       return true;  // Esc and one more key (Alt with a key)
   }
 }
@@ -94,81 +202,14 @@ std::optional<char32_t> DecodeUtf8(std::string_view bytes) {
 }  // namespace
 
 const std::vector<KeySequence>& CommonKeySequences() {
-  static const std::vector<KeySequence> kSequences = {
-      // Cursor keys, normal and application mode.
-      {"\x1b[A", kUp},
-      {"\x1b[B", kDown},
-      {"\x1b[C", kRight},
-      {"\x1b[D", kLeft},
-      {"\x1bOA", kUp},
-      {"\x1bOB", kDown},
-      {"\x1bOC", kRight},
-      {"\x1bOD", kLeft},
-      // Home and End: xterm, xterm application mode, tmux/screen/Linux,
-      // rxvt.
-      {"\x1b[H", kHome},
-      {"\x1bOH", kHome},
-      {"\x1b[1~", kHome},
-      {"\x1b[7~", kHome},
-      {"\x1b[F", kEnd},
-      {"\x1bOF", kEnd},
-      {"\x1b[4~", kEnd},
-      {"\x1b[8~", kEnd},
-      {"\x1b[5~", kPageUp},
-      {"\x1b[6~", kPageDown},
-      {"\x1b[2~", kInsert},
-      {"\x1b[3~", kDelete},
-      // With Ctrl: xterm and tmux, rxvt, older xterm forms.
-      {"\x1b[1;5D", kCtrlLeft},
-      {"\x1b[1;5C", kCtrlRight},
-      {"\x1b[1;5A", kCtrlUp},
-      {"\x1b[1;5B", kCtrlDown},
-      {"\x1b[1;5H", kCtrlHome},
-      {"\x1b[1;5F", kCtrlEnd},
-      {"\x1bOd", kCtrlLeft},
-      {"\x1bOc", kCtrlRight},
-      {"\x1bOa", kCtrlUp},
-      {"\x1bOb", kCtrlDown},
-      {"\x1b[7^", kCtrlHome},
-      {"\x1b[8^", kCtrlEnd},
-      {"\x1b[1^", kCtrlHome},
-      {"\x1b[4^", kCtrlEnd},
-      {"\x1b[5D", kCtrlLeft},
-      {"\x1b[5C", kCtrlRight},
-      {"\x1bO5D", kCtrlLeft},
-      {"\x1bO5C", kCtrlRight},
-      {"\x1b[5;5~", kCtrlPageUp},
-      {"\x1b[6;5~", kCtrlPageDown},
-      {"\x1b[5^", kCtrlPageUp},
-      {"\x1b[6^", kCtrlPageDown},
-      {"\x1b[2;5~", kCtrlInsert},
-      {"\x1b[3;5~", kCtrlDelete},
-      {"\x1b[2^", kCtrlInsert},
-      {"\x1b[3^", kCtrlDelete},
-      {"\x1b[Z", kShiftTab},
-      // F1 to F12: xterm, rxvt and vt220, the Linux console.
-      {"\x1bOP", FunctionKey(1)},
-      {"\x1bOQ", FunctionKey(2)},
-      {"\x1bOR", FunctionKey(3)},
-      {"\x1bOS", FunctionKey(4)},
-      {"\x1b[11~", FunctionKey(1)},
-      {"\x1b[12~", FunctionKey(2)},
-      {"\x1b[13~", FunctionKey(3)},
-      {"\x1b[14~", FunctionKey(4)},
-      {"\x1b[[A", FunctionKey(1)},
-      {"\x1b[[B", FunctionKey(2)},
-      {"\x1b[[C", FunctionKey(3)},
-      {"\x1b[[D", FunctionKey(4)},
-      {"\x1b[[E", FunctionKey(5)},
-      {"\x1b[15~", FunctionKey(5)},
-      {"\x1b[17~", FunctionKey(6)},
-      {"\x1b[18~", FunctionKey(7)},
-      {"\x1b[19~", FunctionKey(8)},
-      {"\x1b[20~", FunctionKey(9)},
-      {"\x1b[21~", FunctionKey(10)},
-      {"\x1b[23~", FunctionKey(11)},
-      {"\x1b[24~", FunctionKey(12)},
-  };
+  static const std::vector<KeySequence> kSequences = [] {
+    std::vector<KeySequence> sequences;
+    AddCursorKeys(sequences);
+    AddFunctionKeys(sequences);
+    AddAltKeys(sequences);
+    sequences.push_back({"\x1b[Z", kShiftTab});
+    return sequences;
+  }();
   return kSequences;
 }
 
@@ -181,17 +222,21 @@ KeyDecoder::KeyDecoder(const std::vector<KeySequence>& terminal_keys) {
   }
 }
 
-void KeyDecoder::Feed(std::string_view bytes, std::vector<PcKey>& keys) {
+void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyPress>& keys) {
   for (char byte : bytes) FeedByte(static_cast<uint8_t>(byte), keys);
 }
 
-void KeyDecoder::Pause(std::vector<PcKey>& keys) {
-  if (held_.size() == 1 && held_[0] == kEscape) keys.push_back(PcKey{27, 0});
+void KeyDecoder::Pause(std::vector<KeyPress>& keys) {
+  if (held_.size() == 1 && held_[0] == kEscape) {
+    keys.push_back(PcKey{27, 0});
+  } else if (held_.size() == 2 && held_[0] == kEscape) {
+    keys.push_back(AltKeyFor(held_[1]));
+  }
   held_.clear();
   unknown_ = false;
 }
 
-void KeyDecoder::FeedByte(uint8_t byte, std::vector<PcKey>& keys) {
+void KeyDecoder::FeedByte(uint8_t byte, std::vector<KeyPress>& keys) {
   if (!held_.empty()) {
     if (held_[0] == kEscape) {
       FeedEscape(byte, keys);
@@ -209,7 +254,7 @@ void KeyDecoder::FeedByte(uint8_t byte, std::vector<PcKey>& keys) {
   }
 }
 
-void KeyDecoder::FeedEscape(uint8_t byte, std::vector<PcKey>& keys) {
+void KeyDecoder::FeedEscape(uint8_t byte, std::vector<KeyPress>& keys) {
   if (byte == kEscape) {
     // A new sequence starts: a lone Esc before it is the Esc key, a
     // partial sequence is dropped.
@@ -230,6 +275,11 @@ void KeyDecoder::FeedEscape(uint8_t byte, std::vector<PcKey>& keys) {
     unknown_ = true;
   }
   if (UnknownSequenceComplete(held_)) {
+    // A key with no PC equivalent; a string or its terminator is no key.
+    const auto introducer = static_cast<uint8_t>(held_[1]);
+    if (!IsStringIntroducer(introducer) && introducer != '\\') {
+      keys.push_back(std::nullopt);
+    }
     held_.clear();
     unknown_ = false;
   } else if (held_.size() >= kLongestSequence) {
@@ -238,7 +288,7 @@ void KeyDecoder::FeedEscape(uint8_t byte, std::vector<PcKey>& keys) {
   }
 }
 
-void KeyDecoder::FeedUtf8(uint8_t byte, std::vector<PcKey>& keys) {
+void KeyDecoder::FeedUtf8(uint8_t byte, std::vector<KeyPress>& keys) {
   if ((byte & 0xC0) != 0x80) {
     // Not a continuation: the character held is broken; start afresh.
     held_.clear();
@@ -248,7 +298,9 @@ void KeyDecoder::FeedUtf8(uint8_t byte, std::vector<PcKey>& keys) {
   held_.push_back(static_cast<char>(byte));
   if (held_.size() < Utf8Length(static_cast<uint8_t>(held_[0]))) return;
   if (auto glyph = DecodeUtf8(held_)) {
-    if (auto code = Cp437FromGlyph(*glyph)) keys.push_back(PcKey{*code, 0});
+    // A character that code page 437 lacks is a key with no PC equivalent.
+    auto code = Cp437FromGlyph(*glyph);
+    keys.push_back(code ? KeyPress(PcKey{*code, 0}) : std::nullopt);
   }
   held_.clear();
 }

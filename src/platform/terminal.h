@@ -73,7 +73,8 @@ class Terminal {
   virtual void Show(const CellGrid& cells, const CursorView& cursor,
                     uint32_t changed_rows, bool urgent) = 0;
   // The next key; with `wait` false returns at once, empty when none is
-  // there.
+  // there. With `wait` true, empty is a key pressed that has no PC
+  // equivalent (Shift alone, a sequence no table knows).
   virtual std::optional<PcKey> ReadKey(bool wait) = 0;
   virtual void Beep() = 0;
 };

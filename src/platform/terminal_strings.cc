@@ -4,7 +4,11 @@
 #include <term.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string_view>
+
+#include "platform/pc_key_codes.h"
 
 namespace vorplex {
 namespace {
@@ -15,32 +19,75 @@ std::string Capability(const char* name) {
   return value;
 }
 
-struct NamedKey {
-  const char* capability;
-  PcKey key;
+// The capabilities of the cursor keys in the order of CursorKey: the plain
+// key's, the shifted key's, and the stem of the names with a modifier digit
+// (kUP5 is Ctrl+Up; the digit is the xterm modifier parameter).
+struct CursorCapabilities {
+  const char* plain;
+  const char* shifted;
+  const char* stem;
 };
 
-constexpr PcKey Extended(uint8_t scan) { return PcKey{0, scan}; }
-
-constexpr NamedKey kNamedKeys[] = {
-    {"kcuu1", Extended(72)},  {"kcud1", Extended(80)},
-    {"kcub1", Extended(75)},  {"kcuf1", Extended(77)},
-    {"khome", Extended(71)},  {"kend", Extended(79)},
-    {"kpp", Extended(73)},    {"knp", Extended(81)},
-    {"kich1", Extended(82)},  {"kdch1", Extended(83)},
-    {"kcbt", Extended(15)},   {"kLFT5", Extended(115)},
-    {"kRIT5", Extended(116)}, {"kHOM5", Extended(119)},
-    {"kEND5", Extended(117)}, {"kUP5", Extended(141)},
-    {"kDN5", Extended(145)},  {"kPRV5", Extended(132)},
-    {"kNXT5", Extended(118)}, {"kIC5", Extended(146)},
-    {"kDC5", Extended(147)},  {"kf1", Extended(59)},
-    {"kf2", Extended(60)},    {"kf3", Extended(61)},
-    {"kf4", Extended(62)},    {"kf5", Extended(63)},
-    {"kf6", Extended(64)},    {"kf7", Extended(65)},
-    {"kf8", Extended(66)},    {"kf9", Extended(67)},
-    {"kf10", Extended(68)},   {"kf11", Extended(133)},
-    {"kf12", Extended(134)},
+constexpr CursorCapabilities kCursorCapabilities[] = {
+    {"kcuu1", "kri", "kUP"},   {"kcud1", "kind", "kDN"},
+    {"kcuf1", "kRIT", "kRIT"}, {"kcub1", "kLFT", "kLFT"},
+    {"khome", "kHOM", "kHOM"}, {"kend", "kEND", "kEND"},
+    {"kpp", "kPRV", "kPRV"},   {"knp", "kNXT", "kNXT"},
+    {"kich1", "kIC", "kIC"},   {"kdch1", "kDC", "kDC"},
 };
+
+// The key that kf<number> stands for. In the xterm numbering kf13 to kf63
+// are F1 to F12 with, in groups of twelve: Shift, Ctrl, Ctrl and Shift,
+// Alt, Alt and Shift. In the rxvt numbering Shift adds 10 to the number
+// (kf13 is Shift+F3; Shift+F1 and F11 send the same) and Ctrl 22, up to
+// kf44.
+std::optional<PcKey> NamedFunctionKey(int number, bool rxvt) {
+  static constexpr int kGroupModifiers[] = {0,        kShiftBit,
+                                            kCtrlBit, kCtrlBit | kShiftBit,
+                                            kAltBit,  kAltBit | kShiftBit};
+  if (!rxvt) {
+    return FunctionKeyWith((number - 1) % 12 + 1,
+                           kGroupModifiers[(number - 1) / 12]);
+  }
+  if (number > 44) return std::nullopt;
+  int modifiers = 0;
+  if (number > 22) {
+    modifiers |= kCtrlBit;
+    number -= 22;
+  }
+  if (number > 12) {
+    modifiers |= kShiftBit;
+    number -= 10;
+  }
+  return FunctionKeyWith(number, modifiers);
+}
+
+void AddKey(std::vector<KeySequence>& keys, const std::string& capability,
+            PcKey key) {
+  std::string bytes = Capability(capability.c_str());
+  if (!bytes.empty()) keys.push_back({bytes, key});
+}
+
+std::vector<KeySequence> KeyStrings(std::string_view term) {
+  std::vector<KeySequence> keys;
+  for (size_t i = 0; i < std::size(kCursorCapabilities); ++i) {
+    const auto key = static_cast<CursorKey>(i);
+    const CursorCapabilities& names = kCursorCapabilities[i];
+    AddKey(keys, names.plain, CursorKeyWith(key, 0));
+    AddKey(keys, names.shifted, CursorKeyWith(key, kShiftBit));
+    for (int m = 2; m <= 8; ++m) {
+      AddKey(keys, names.stem + std::to_string(m), CursorKeyWith(key, m - 1));
+    }
+  }
+  const bool rxvt = term.starts_with("rxvt");
+  for (int number = 1; number <= 63; ++number) {
+    if (auto key = NamedFunctionKey(number, rxvt)) {
+      AddKey(keys, "kf" + std::to_string(number), *key);
+    }
+  }
+  AddKey(keys, "kcbt", PcKey{0, 15});
+  return keys;
+}
 
 // The PC's cursor: an underline, a larger one while inserting.
 CursorShapes ShapesFor(std::string_view term) {
@@ -66,10 +113,7 @@ TerminalStrings ReadTerminalStrings(int fd) {
   if (term == nullptr || *term == '\0') return strings;
   int status = 0;
   if (setupterm(term, fd, &status) != OK) return strings;
-  for (const NamedKey& named : kNamedKeys) {
-    std::string bytes = Capability(named.capability);
-    if (!bytes.empty()) strings.keys.push_back({bytes, named.key});
-  }
+  strings.keys = KeyStrings(term);
   strings.keypad_on = Capability("smkx");
   strings.keypad_off = Capability("rmkx");
   strings.cursor = ShapesFor(term);

@@ -31,13 +31,10 @@ PcKey Keyboard::TakeKey() {
 
 void Keyboard::WaitForKey() {
   Collect();
-  for (;;) {
-    console_.Refresh(true);
-    if (auto key = terminal_.ReadKey(true)) {
-      buffer_.push_back(*key);
-      return;
-    }
-  }
+  console_.Refresh(true);
+  // A key without PC equivalent ends the wait and leaves the buffer as it
+  // was.
+  if (auto key = terminal_.ReadKey(true)) buffer_.push_back(*key);
 }
 
 }  // namespace vorplex

@@ -20,7 +20,8 @@ class Keyboard {
   // The oldest key, waiting for one when the buffer is empty.
   PcKey TakeKey();
   // Waits for a key pressed after the call and leaves it in the buffer,
-  // behind any keys already there.
+  // behind any keys already there; a key without PC equivalent (Shift
+  // alone) ends the wait and leaves the buffer as it was.
   void WaitForKey();
   // Empties the buffer.
   void Clear() { buffer_.clear(); }

@@ -95,10 +95,13 @@ std::vector<DamagedFile> DamagedFiles() {
   };
 }
 
-// A catalogue function with the keys that take it through to its end.
+// A catalogue function with the keys that take it through to its end: those
+// it reads before it opens the catalogue, then those it reads after that
+// over `catalog`.
 struct Function {
   const char* name;
-  std::function<void(TestProgram&)> script;
+  std::function<void(TestProgram&)> before_open;
+  std::function<void(TestProgram&, const std::string& catalog)> after_open;
   std::function<void(Program&)> routine;
   bool pending_sort = false;
   bool writes = false;  // changes a data file once it has read the catalogue
@@ -110,23 +113,33 @@ void PurgeThenScan(Program& program) {
 }
 
 std::vector<Function> Functions() {
+  auto nothing = [](TestProgram&) {};
   return {
-      {"Search", [](TestProgram& test) { test.terminal.Line("A").Type("   "); },
+      {"Search", [](TestProgram& test) { test.terminal.Line("A"); },
+       [](TestProgram& test, const std::string&) { test.terminal.Type(" "); },
        SearchCatalog},
-      {"Editor",
-       [](TestProgram& test) { test.terminal.Type("NNPPP").Press(keys::kEsc); },
+      {"Editor", nothing,
+       [](TestProgram& test, const std::string&) {
+         test.terminal.Type("NNPPP").Press(keys::kEsc);
+       },
        RecordEditor},
-      {"DuplicatesSorted",
-       [](TestProgram& test) { test.terminal.Line("N").Type("kkk"); },
+      {"DuplicatesSorted", [](TestProgram& test) { test.terminal.Line("N"); },
+       [](TestProgram& test, const std::string&) { test.terminal.Type("k"); },
        DuplicateFinder},
       {"DuplicatesPendingSort",
-       [](TestProgram& test) { test.terminal.Line("N").Type("kkk"); },
+       [](TestProgram& test) { test.terminal.Line("N"); },
+       [](TestProgram& test, const std::string&) { test.terminal.Type("k"); },
        DuplicateFinder, true, true},
-      {"Listing", [](TestProgram&) {}, ListingPrintout},
+      {"Listing", nothing, [](TestProgram&, const std::string&) {},
+       ListingPrintout},
       {"AddOrUpdate",
        [](TestProgram& test) {
          test.drives.listings['A'] = {"NEW.TXT"};
-         test.terminal.Line("7").Line("A").Line("Y");
+         test.terminal.Line("7").Line("A");
+       },
+       [](TestProgram& test, const std::string& catalog) {
+         // A catalogue without a whole record is taken for a new one.
+         if (catalog.size() < kCatalogRecordLength) test.terminal.Line("Y");
        },
        PurgeThenScan, false, true},
   };
@@ -145,7 +158,8 @@ TEST(BadCatalog, EveryFunctionKeepsEveryWholeRecordOfADamagedFile) {
       TestProgram test;
       test.WriteFile(kCatalogFile, file.catalog);
       if (function.pending_sort) test.WriteFile(kResortFlagFile, "NEW");
-      function.script(test);
+      function.before_open(test);
+      function.after_open(test, file.catalog);
 
       RunResult result = test.Run(function.routine);
       EXPECT_EQ(result.kind, RunResult::kReturned);
@@ -216,7 +230,7 @@ TEST(BadCatalog, AnyFlagFileSortsExactlyWhenItBeginsWithNew) {
     TestProgram test;
     test.WriteFile(kCatalogFile, unsorted);
     test.WriteFile(kResortFlagFile, c.bytes);
-    test.terminal.Line("N").Type("kkk");
+    test.terminal.Line("N").Type("k");
     EXPECT_EQ(test.Run(DuplicateFinder).kind, RunResult::kReturned);
     EXPECT_EQ(test.ReadFile(kCatalogFile), c.sorts ? sorted : unsorted);
     EXPECT_EQ(test.FileExists(kResortFlagFile), !c.sorts);
@@ -270,7 +284,7 @@ TEST(BadCatalog, AnUnusableCatalogueIsReportedThroughTheProgramTrap) {
           break;
       }
       if (function.pending_sort) test.WriteFile(kResortFlagFile, "NEW");
-      function.script(test);
+      function.before_open(test);
       test.terminal.Type("z");  // for the report's key
 
       RunResult result = test.Run(function.routine);
@@ -315,11 +329,13 @@ TEST(ReadOnlyCatalog, ReadersWorkAndTheFirstWriteReportsTheRefusal) {
   const std::string catalog = Image("ONE.TXT", 1) + Image("ONE.DOC", 1) +
                               Image("TWO.TXT", kScannedDisk);
   std::vector<Function> functions = Functions();
+  // Its keys lead to the write, so they come before the report's key.
   functions.push_back({"EditorEdit",
                        [](TestProgram& test) {
-                         test.terminal.Type("ND").Line("changed").Type(" ");
+                         test.terminal.Type("ND").Line("changed");
                        },
-                       RecordEditor, false, true});
+                       [](TestProgram&, const std::string&) {}, RecordEditor,
+                       false, true});
   for (const Refusal& refusal : kRefusals) {
     for (const Function& function : functions) {
       SCOPED_TRACE(std::string(refusal.name) + " / " + function.name);
@@ -329,8 +345,12 @@ TEST(ReadOnlyCatalog, ReadersWorkAndTheFirstWriteReportsTheRefusal) {
       test.WriteFile(kCatalogFile, catalog);
       test.WriteFile(kResortFlagFile, flag);
       layer->RefuseWrites(refusal.host_errno);
-      function.script(test);
-      if (function.writes) test.terminal.Type("z");  // for the report's key
+      function.before_open(test);
+      if (function.writes) {
+        test.terminal.Type("z");  // for the report's key
+      } else {
+        function.after_open(test, catalog);
+      }
       RunResult result = test.Run(function.routine);
 
       if (function.writes) {
@@ -347,7 +367,8 @@ TEST(ReadOnlyCatalog, ReadersWorkAndTheFirstWriteReportsTheRefusal) {
         TestProgram writable;
         writable.WriteFile(kCatalogFile, catalog);
         writable.WriteFile(kResortFlagFile, flag);
-        function.script(writable);
+        function.before_open(writable);
+        function.after_open(writable, catalog);
         ASSERT_EQ(writable.Run(function.routine).kind, RunResult::kReturned);
         for (int row = 1; row <= 25; ++row) {
           EXPECT_EQ(test.Row(row), writable.Row(row)) << "row " << row;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/records.h"
+#include "support/param_name.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -106,7 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"A", 1, "A", 2, true, ""},
         PairCase{"GO", 7, "GO", 7, true, kErrorNote},
         PairCase{"A", 1, "B", 1, false, ""},
-        PairCase{"GO", 1, "GO.ARJ", 1, false, ""}));
+        PairCase{"GO", 1, "GO.ARJ", 1, false, ""}),
+    [](const auto& param_info) {
+      const PairCase& c = param_info.param;
+      return ParamName(c.first) + "_On" + std::to_string(c.first_disk) + "_" +
+             ParamName(c.second) + "_On" + std::to_string(c.second_disk);
+    });
 
 struct AnswerCase {
   const char* answer;
@@ -132,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"  Y", true}, AnswerCase{"YES  ", true},
                       AnswerCase{"y", false}, AnswerCase{"yes", false},
                       AnswerCase{"YE", false}, AnswerCase{"", false},
-                      AnswerCase{"   ", false}, AnswerCase{"Y E S", false}));
+                      AnswerCase{"   ", false}, AnswerCase{"Y E S", false}),
+    [](const auto& param_info) { return ParamName(param_info.param.answer); });
 
 TEST(DuplicateFinder, WithoutAFlagFileScansTheStoredOrder) {
   TestProgram test;
@@ -182,11 +189,11 @@ TEST_P(DuplicateFinderFlag, SortsAndReplacesTheCatalogueWhenFlaggedNew) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, DuplicateFinderFlag,
-                         ::testing::Values(FlagCase{"NEW         ", true},
-                                           FlagCase{"NEW", true},
-                                           FlagCase{"NE", false},
-                                           FlagCase{"OLD         ", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Flags, DuplicateFinderFlag,
+    ::testing::Values(FlagCase{"NEW         ", true}, FlagCase{"NEW", true},
+                      FlagCase{"NE", false}, FlagCase{"OLD         ", false}),
+    [](const auto& param_info) { return ParamName(param_info.param.flag); });
 
 // `count` records of one base name give count - 1 pairs.
 Records SameBase(int count) {

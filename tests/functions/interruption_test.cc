@@ -172,6 +172,7 @@ TEST_P(Interruption, APowerLossAtAnyCallLeavesAWholeCatalogue) {
     work.prepare(test);
     layer->CrashAtCall(cut);
     EXPECT_THROW(test.Run(work.routine), SimulatedCrash);
+    test.terminal.DropKeysLeft();
     layer->PowerLoss();
 
     ASSERT_TRUE(test.FileExists(kCatalogFile));
@@ -196,11 +197,11 @@ TEST_P(Interruption, ASigkillAtManyPointsLeavesAWholeCatalogue) {
     FaultInjectionHostFiles* layer = nullptr;
     TestProgram test(InjectFaults(layer));
     test.WriteCatalog(work.before);
-    work.prepare(test);
     std::fflush(nullptr);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      work.prepare(test);
       layer->CrashAtCall(cut);
       try {
         test.Run(work.routine);
@@ -241,6 +242,7 @@ TEST(SortInterruption, TheFlagStaysUntilTheSortedCatalogueIsInPlace) {
     work.prepare(test);
     layer->CrashAtCall(cut);
     EXPECT_THROW(test.Run(work.routine), SimulatedCrash);
+    test.terminal.DropKeysLeft();
     if (test.ReadFile(kCatalogFile) != CatalogBytes(work.after)) {
       EXPECT_EQ(test.ReadFile(kResortFlagFile).substr(0, 3), "NEW");
     }

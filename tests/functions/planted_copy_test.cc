@@ -34,7 +34,7 @@ Work Purge() {
   return {"Purge", kCompactionFile,
           [](TestProgram& test) {
             test.drives.listings['A'] = {"NEW.TXT"};
-            test.terminal.Line("2").Line("A").Line("Y");
+            test.terminal.Line("2").Line("A");
           },
           [](Program& program) {
             PurgeDiskEntries(program);

@@ -253,12 +253,14 @@ TEST_P(SearchPages, WaitsAfterEveryThirteenthLine) {
   EXPECT_EQ(test.Text(21, 5, 27), kContinue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SearchPages,
-                         ::testing::Values(PageCase{12, 0, 12},
-                                           PageCase{13, 1, 0},
-                                           PageCase{14, 1, 1},
-                                           PageCase{26, 2, 0},
-                                           PageCase{27, 2, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SearchPages,
+    ::testing::Values(PageCase{12, 0, 12}, PageCase{13, 1, 0},
+                      PageCase{14, 1, 1}, PageCase{26, 2, 0},
+                      PageCase{27, 2, 1}),
+    [](const auto& param_info) {
+      return std::to_string(param_info.param.matches) + "Matches";
+    });
 
 TEST(Search, PageTurnShowsTheFullPageThenAFreshOneWithoutQuestionMark) {
   TestProgram test;

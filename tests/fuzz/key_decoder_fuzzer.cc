@@ -12,6 +12,7 @@
 namespace {
 
 using vorplex::KeyDecoder;
+using vorplex::KeyPress;
 using vorplex::KeySequence;
 using vorplex::PcKey;
 
@@ -29,11 +30,17 @@ const std::vector<KeySequence>& OddTerminalKeys() {
   return keys;
 }
 
-std::vector<PcKey> Decode(const std::vector<KeySequence>& terminal_keys,
-                          std::string_view stream, uint8_t split_seed,
-                          bool byte_by_byte) {
-  KeyDecoder decoder(terminal_keys);
-  std::vector<PcKey> keys;
+// A decoder for each set of terminal keys, built once: a pause leaves a
+// decoder as it was new, so one serves every run.
+KeyDecoder& DecoderFor(bool odd_terminal) {
+  static KeyDecoder plain;
+  static KeyDecoder odd(OddTerminalKeys());
+  return odd_terminal ? odd : plain;
+}
+
+std::vector<KeyPress> Decode(KeyDecoder& decoder, std::string_view stream,
+                             uint8_t split_seed, bool byte_by_byte) {
+  std::vector<KeyPress> keys;
   uint32_t state = split_seed;
   for (size_t at = 0; at < stream.size();) {
     size_t piece = 1;
@@ -54,17 +61,15 @@ std::vector<PcKey> Decode(const std::vector<KeySequence>& terminal_keys,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const std::vector<KeySequence> kNone;
-  const std::vector<KeySequence>& terminal_keys =
-      (data[0] & 1) != 0 ? OddTerminalKeys() : kNone;
+  KeyDecoder& decoder = DecoderFor((data[0] & 1) != 0);
   std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  KeyDecoder decoder(terminal_keys);
-  std::vector<PcKey> whole;
+  std::vector<KeyPress> whole;
   decoder.Feed(stream, whole);
   decoder.Pause(whole);
+  if (decoder.waiting()) std::abort();
   if (whole.size() > stream.size()) std::abort();
-  if (Decode(terminal_keys, stream, 0, true) != whole) std::abort();
-  if (Decode(terminal_keys, stream, data[0], false) != whole) std::abort();
+  if (Decode(decoder, stream, 0, true) != whole) std::abort();
+  if (Decode(decoder, stream, data[0], false) != whole) std::abort();
   return 0;
 }

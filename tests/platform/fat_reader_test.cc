@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/numbered_error.h"
+#include "support/param_name.h"
 
 namespace vorplex {
 namespace {
@@ -109,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The sample diskette installed with the program.
         ListingCase{"../../share/sample-diskette.img",
                     {"README.TXT", "AUTOEXEC.BAT", "CONFIG.SYS", "LETTER.DOC",
-                     "BUDGET.WK1", "PHONE.LST", "NOTES.TXT", "CHESS.DOC"}}));
+                     "BUDGET.WK1", "PHONE.LST", "NOTES.TXT", "CHESS.DOC"}}),
+    [](const auto& param_info) {
+      return testing::ParamName(param_info.param.image);
+    });
 
 struct ErrorCase {
   const char* image;
@@ -151,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"fat32_root_cluster_beyond.img", 57},
         ErrorCase{"fat32_inactive_fat.img", 57},
         ErrorCase{"fat32_version.img", 72},
-        ErrorCase{"fat32_too_few_clusters.img", 72}));
+        ErrorCase{"fat32_too_few_clusters.img", 72}),
+    [](const auto& param_info) {
+      return testing::ParamName(param_info.param.image);
+    });
 
 // Bytes the reader looks at, changed at random: whatever the damage, the
 // reader stays inside the image, comes to an end, raises only drive errors
@@ -196,7 +203,10 @@ TEST_P(FatMutation, SurvivesDamageToWhatItReads) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FatMutation,
                          ::testing::Values("fat12.img", "fat16.img",
-                                           "fat32.img", "dos1x_360k.img"));
+                                           "fat32.img", "dos1x_360k.img"),
+                         [](const auto& param_info) {
+                           return testing::ParamName(param_info.param);
+                         });
 
 }  // namespace
 }  // namespace vorplex

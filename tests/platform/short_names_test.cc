@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/param_name.h"
+
 namespace vorplex {
 namespace {
 
@@ -54,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
             Series("longname", 10, ".txt"),
             {"LONGNA~1.TXT", "LONGNA~2.TXT", "LONGNA~3.TXT", "LONGNA~4.TXT",
              "LONGNA~5.TXT", "LONGNA~6.TXT", "LONGNA~7.TXT", "LONGNA~8.TXT",
-             "LONGNA~9.TXT", "LONGN~10.TXT"}}));
+             "LONGNA~9.TXT", "LONGN~10.TXT"}}),
+    [](const auto& param_info) {
+      return testing::ParamName(param_info.param.names.front());
+    });
 
 struct ValidityCase {
   const char* name;
@@ -80,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidityCase{"A.BCDE", false}, ValidityCase{"A.", false},
                       ValidityCase{".A", false}, ValidityCase{"A.B.C", false},
                       ValidityCase{"A B", false}, ValidityCase{"a", false},
-                      ValidityCase{"A+B", false}, ValidityCase{"", false}));
+                      ValidityCase{"A+B", false}, ValidityCase{"", false}),
+    [](const auto& param_info) {
+      return (param_info.param.valid ? "Valid_" : "Invalid_") +
+             testing::ParamName(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace vorplex

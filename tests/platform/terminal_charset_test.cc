@@ -126,13 +126,20 @@ TEST(ScreenWriter, WritesTheGlyphsOfTheTerminalsSet) {
   }
 }
 
-// Typed bytes as the key decoder then reads them.
+// Typed bytes as the key decoder then reads them; keys without a PC code
+// are left out.
 std::vector<PcKey> TypedKeys(const std::string& codeset,
                              const std::vector<std::string>& reads) {
   TypedTextConverter typed(codeset);
   KeyDecoder decoder;
+  std::vector<KeyPress> presses;
+  for (const std::string& read : reads) {
+    decoder.Feed(typed.Convert(read), presses);
+  }
   std::vector<PcKey> keys;
-  for (const std::string& read : reads) decoder.Feed(typed.Convert(read), keys);
+  for (const KeyPress& press : presses) {
+    if (press) keys.push_back(*press);
+  }
   return keys;
 }
 

@@ -18,6 +18,10 @@ constexpr PcKey kShiftTab{0, 15};
 constexpr PcKey kCtrlAt{0, 3};
 constexpr PcKey kCtrlUp{0, 141};
 constexpr PcKey kCtrlPageDown{0, 118};
+// A key pressed that has no PC equivalent.
+const KeyPress kNoCode = std::nullopt;
+
+constexpr PcKey Scan(int scan) { return PcKey{0, static_cast<uint8_t>(scan)}; }
 
 // One read from the terminal; `pause` says that no byte followed it for
 // longer than the Esc pause.
@@ -29,11 +33,12 @@ struct Read {
 struct Case {
   const char* name;
   std::vector<Read> reads;
-  std::vector<PcKey> keys;
+  std::vector<KeyPress> keys;
 };
 
-std::vector<PcKey> Decode(KeyDecoder& decoder, const std::vector<Read>& reads) {
-  std::vector<PcKey> keys;
+std::vector<KeyPress> Decode(KeyDecoder& decoder,
+                             const std::vector<Read>& reads) {
+  std::vector<KeyPress> keys;
   for (const Read& read : reads) {
     decoder.Feed(read.bytes, keys);
     if (read.pause) decoder.Pause(keys);
@@ -41,11 +46,12 @@ std::vector<PcKey> Decode(KeyDecoder& decoder, const std::vector<Read>& reads) {
   return keys;
 }
 
-std::string Describe(const std::vector<PcKey>& keys) {
+std::string Describe(const std::vector<KeyPress>& keys) {
   std::string text;
-  for (PcKey key : keys) {
-    text +=
-        "(" + std::to_string(key.code) + "," + std::to_string(key.scan) + ")";
+  for (const KeyPress& key : keys) {
+    text += key ? "(" + std::to_string(key->code) + "," +
+                      std::to_string(key->scan) + ")"
+                : "(no code)";
   }
   return text;
 }
@@ -53,7 +59,7 @@ std::string Describe(const std::vector<PcKey>& keys) {
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     KeyDecoder decoder;
-    std::vector<PcKey> keys = Decode(decoder, c.reads);
+    std::vector<KeyPress> keys = Decode(decoder, c.reads);
     EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.name;
     EXPECT_FALSE(decoder.waiting() && c.reads.back().pause) << c.name;
   }
@@ -136,6 +142,118 @@ TEST(KeyDecoder, FunctionKeysOfEveryFamily) {
   });
 }
 
+// The PC codes: Shift leaves a cursor key as it is; Alt wins over Ctrl, and
+// Ctrl over Shift.
+TEST(KeyDecoder, CursorKeysWithShiftCtrlAndAlt) {
+  RunCases({
+      {"xterm shift+arrows",
+       {{"\x1b[1;2A\x1b[1;2B\x1b[1;2C\x1b[1;2D"}},
+       {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
+      {"xterm ctrl+arrows",
+       {{"\x1b[1;5A\x1b[1;5B\x1b[1;5C\x1b[1;5D"}},
+       {Scan(141), Scan(145), Scan(116), Scan(115)}},
+      {"xterm alt+arrows",
+       {{"\x1b[1;3A\x1b[1;3B\x1b[1;3C\x1b[1;3D"}},
+       {Scan(152), Scan(160), Scan(157), Scan(155)}},
+      {"xterm home and end",
+       {{"\x1b[1;2H\x1b[1;5H\x1b[1;3H\x1b[1;2F\x1b[1;5F\x1b[1;3F"}},
+       {keys::kHome, Scan(119), Scan(151), keys::kEnd, Scan(117), Scan(159)}},
+      {"xterm page keys",
+       {{"\x1b[5;2~\x1b[5;5~\x1b[5;3~\x1b[6;2~\x1b[6;5~\x1b[6;3~"}},
+       {keys::kPageUp, Scan(132), Scan(153), keys::kPageDown, Scan(118),
+        Scan(161)}},
+      {"xterm ins and del",
+       {{"\x1b[2;2~\x1b[2;5~\x1b[2;3~\x1b[3;2~\x1b[3;5~\x1b[3;3~"}},
+       {keys::kInsert, Scan(146), Scan(162), keys::kDelete, Scan(147),
+        Scan(163)}},
+      {"tmux home and end with alt",
+       {{"\x1b[1;3~\x1b[4;3~"}},
+       {Scan(151), Scan(159)}},
+      {"several modifiers",
+       {{"\x1b[1;6A\x1b[1;7A\x1b[1;4D\x1b[1;8C\x1b[3;7~"}},
+       {Scan(141), Scan(152), Scan(155), Scan(157), Scan(163)}},
+      {"meta counts as alt",
+       {{"\x1b[1;9A\x1b[1;13B\x1b[5;16~"}},
+       {Scan(152), Scan(160), Scan(153)}},
+      {"older xterm forms",
+       {{"\x1b[3A\x1bO5B\x1bO3H\x1b[2C"}},
+       {Scan(152), Scan(145), Scan(151), keys::kRight}},
+      {"rxvt shift+arrows",
+       {{"\x1b[a\x1b[b\x1b[c\x1b[d"}},
+       {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
+      {"rxvt ctrl+arrows",
+       {{"\x1bOa\x1bOb\x1bOc\x1bOd"}},
+       {Scan(141), Scan(145), Scan(116), Scan(115)}},
+      {"rxvt shift, ctrl, ctrl+shift",
+       {{"\x1b[2$\x1b[3$\x1b[5^\x1b[6^\x1b[2@\x1b[3@\x1b[7$\x1b[8@"}},
+       {keys::kInsert, keys::kDelete, Scan(132), Scan(118), Scan(146),
+        Scan(147), keys::kHome, Scan(117)}},
+  });
+}
+
+TEST(KeyDecoder, FunctionKeysWithShiftCtrlAndAlt) {
+  RunCases({
+      {"xterm F1 with shift, ctrl, alt",
+       {{"\x1b[1;2P\x1b[1;5P\x1b[1;3P"}},
+       {Scan(84), Scan(94), Scan(104)}},
+      {"xterm F4 with shift, ctrl, alt",
+       {{"\x1b[1;2S\x1b[1;5S\x1b[1;3S"}},
+       {Scan(87), Scan(97), Scan(107)}},
+      {"xterm F5 and F10",
+       {{"\x1b[15;2~\x1b[15;5~\x1b[15;3~\x1b[21;2~\x1b[21;5~\x1b[21;3~"}},
+       {Scan(88), Scan(98), Scan(108), Scan(93), Scan(103), Scan(113)}},
+      {"xterm F11 and F12",
+       {{"\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~"}},
+       {Scan(135), Scan(136), Scan(137), Scan(138), Scan(139), Scan(140)}},
+      {"several modifiers",
+       {{"\x1b[17;6~\x1b[11;7~\x1b[1;4Q"}},
+       {Scan(99), Scan(104), Scan(105)}},
+      {"older xterm form", {{"\x1bO2P\x1bO5R"}}, {Scan(84), Scan(96)}},
+      {"rxvt ctrl",
+       {{"\x1b[11^\x1b[21^\x1b[24^"}},
+       {Scan(94), Scan(103), Scan(138)}},
+      {"rxvt shift F11 F12", {{"\x1b[23$\x1b[24$"}}, {Scan(135), Scan(136)}},
+      {"linux shift F1 to F8",
+       {{"\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~"
+         "\x1b[34~"}},
+       {Scan(84), Scan(85), Scan(86), Scan(87), Scan(88), Scan(89), Scan(90),
+        Scan(91)}},
+  });
+}
+
+// Esc and a letter or digit typed together is Alt with it; its scan code
+// is the key's place on the keyboard.
+TEST(KeyDecoder, EscBeforeALetterOrDigitIsAlt) {
+  const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+  const int scans[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                       33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+  std::vector<Case> cases;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const char upper = letters[i];
+    const char lower = static_cast<char>(upper - 'A' + 'a');
+    cases.push_back({"alt+letter",
+                     {{std::string{'\x1b', lower}, true},
+                      {std::string{'\x1b', upper}, true}},
+                     {Scan(scans[i]), Scan(scans[i])}});
+  }
+  RunCases(cases);
+  RunCases({
+      {"alt+digits, minus, equals",
+       {{"\x1b"
+         "1\x1b"
+         "2\x1b"
+         "9\x1b"
+         "0\x1b-\x1b="}},
+       {Scan(120), Scan(121), Scan(128), Scan(129), Scan(130), Scan(131)}},
+      {"alt+letters in one read, then text",
+       {{"\x1b"
+         "a\x1bPx"}},
+       {Scan(30), Scan(25), Char('x')}},
+      {"alt+O before a key is a sequence", {{"\x1bO"}, {"A"}}, {keys::kUp}},
+      {"esc, pause, letter", {{"\x1b", true}, {"a"}}, {keys::kEsc, Char('a')}},
+  });
+}
+
 TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeTheSame) {
   RunCases({
       {"esc | [A", {{"\x1b"}, {"[A"}}, {keys::kUp}},
@@ -162,7 +280,7 @@ TEST(KeyDecoder, LoneEscAfterAPause) {
        {keys::kEsc, keys::kEsc}},
   });
   KeyDecoder decoder;
-  std::vector<PcKey> keys;
+  std::vector<KeyPress> keys;
   decoder.Feed("\x1b", keys);
   EXPECT_TRUE(keys.empty()) << "an Esc waits for the pause";
   EXPECT_TRUE(decoder.waiting());
@@ -170,21 +288,23 @@ TEST(KeyDecoder, LoneEscAfterAPause) {
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   RunCases({
-      {"shift+up", {{"\x1b[1;2Ax"}}, {Char('x')}},
-      {"bracketed paste mark", {{"\x1b[200~y"}}, {Char('y')}},
-      {"unknown application key", {{"\x1bOxz"}}, {Char('z')}},
-      {"alt+letter",
-       {{"\x1b"
-         "ab"}},
-       {Char('b')}},
-      {"unknown linux form", {{"\x1b[[Zd"}}, {Char('d')}},
-      {"title string", {{"\x1b]0;title\ae"}}, {Char('e')}},
+      {"unknown final", {{"\x1b[1;5Ex"}}, {kNoCode, Char('x')}},
+      {"unknown tilde number", {{"\x1b[200~y"}}, {kNoCode, Char('y')}},
+      {"unknown application key", {{"\x1bOxz"}}, {kNoCode, Char('z')}},
+      {"alt with a sign",
+       {{"\x1b,"
+         "b"}},
+       {kNoCode, Char('b')}},
+      {"ctrl+alt+letter", {{"\x1b\x01"}}, {kNoCode}},
+      {"unknown linux form", {{"\x1b[[Zd"}}, {kNoCode, Char('d')}},
+      {"title string is no key", {{"\x1b]0;title\ae"}}, {Char('e')}},
       {"string ended by esc backslash", {{"\x1b]0;t\x1b\\f"}}, {Char('f')}},
       {"endless parameters",
        {{"\x1b[" + std::string(100, '1') + "~g"}},
-       {Char('g')}},
+       {kNoCode, Char('g')}},
       {"partial sequence at a pause", {{"\x1b[1;", true}, {"q"}}, {Char('q')}},
-      {"unknown sequence split", {{"\x1b[1;2"}, {"Bh"}}, {Char('h')}},
+      {"esc [ at a pause", {{"\x1b[", true}}, {kNoCode}},
+      {"unknown sequence split", {{"\x1b[1;5"}, {"Eh"}}, {kNoCode, Char('h')}},
   });
 }
 
@@ -201,15 +321,15 @@ TEST(KeyDecoder, Utf8BecomesCodePage437) {
       {"euro sign has no code",
        {{"\xE2\x82\xAC"
          "a"}},
-       {Char('a')}},
+       {kNoCode, Char('a')}},
       {"emoji has no code",
        {{"\xF0\x9F\x98\x80"
          "b"}},
-       {Char('b')}},
+       {kNoCode, Char('b')}},
       {"smiley below 32 is not typed",
        {{"\xE2\x98\xBA"
          "c"}},
-       {Char('c')}},
+       {kNoCode, Char('c')}},
       {"broken character",
        {{"\xC3"
          "d"}},
@@ -231,7 +351,7 @@ TEST(KeyDecoder, TerminalStringsComeFirst) {
                       {"\x1b[Q~", F(12)},       // a form no table has
                       {"\x7f", keys::kDelete},  // single bytes keep theirs
                       {"", keys::kUp}});
-  std::vector<PcKey> keys;
+  std::vector<KeyPress> keys;
   decoder.Feed("\x1bOH\x1b[Q~\x7f\x1b[A", keys);
   EXPECT_EQ(Describe(keys),
             Describe({keys::kEnd, F(12), keys::kBackspace, keys::kUp}));
@@ -250,6 +370,19 @@ TEST(TerminalStrings, InstalledEntriesDecodeToTheirKeys) {
       {"tmux-256color", "\x1b[4~", keys::kEnd},
       {"rxvt-unicode", "\x1b[8\x5e", keys::kCtrlEnd},
       {"linux", "\x1b[[A", F(1)},
+      // With modifiers: kUP3, kf13, kf25, kf49, kLFT.
+      {"xterm", "\x1b[1;3A", Scan(152)},
+      {"xterm", "\x1b[1;2P", Scan(84)},
+      {"xterm", "\x1b[1;5P", Scan(94)},
+      {"xterm", "\x1b[1;3P", Scan(104)},
+      {"linux", "\x1b[34~", Scan(91)},
+      {"rxvt-unicode", "\x1b[d", keys::kLeft},
+      // rxvt numbers its keys with modifiers in tens: kf13 is Shift+F3,
+      // kf21 Shift+F11, kf23 Ctrl+F1.
+      {"rxvt", "\x1b[25~", Scan(86)},
+      {"rxvt", "\x1b[23$", Scan(135)},
+      {"rxvt", "\x1b[11^", Scan(94)},
+      {"rxvt", "\x1b[24@", Scan(138)},
   };
   const char* saved = std::getenv("TERM");
   std::string saved_term = saved ? saved : "";

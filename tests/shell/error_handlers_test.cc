@@ -122,6 +122,7 @@ TEST(FatalErrorHandler, AnswersEachErrorNumber) {
         EXPECT_TRUE(step.went_on);
         EXPECT_EQ(step.attempts, 1);
         EXPECT_EQ(test.Row(20), Padded("BEFORE"));
+        EXPECT_EQ(test.terminal.keys_left(), 1u);
         break;
       case FatalOutcome::kReportThenEnd:
         EXPECT_EQ(result.kind, RunResult::kExited);
@@ -342,6 +343,9 @@ TEST(DriveRetryHandler, AnswersThePromptKeys) {
       {"Esc", {keys::kEsc}, false},
       {"Up arrow", {keys::kUp}, false},
       {"F1", {keys::F(1)}, false},
+      {"Alt+A", {PcKey{0, 30}}, false},
+      {"Shift+F1", {PcKey{0, 84}}, false},
+      {"Ctrl+Left", {keys::kCtrlLeft}, false},
       {"ignored keys, then R",
        {keys::Char('x'), keys::kEnter, keys::Char('q'), keys::Char('1'),
         keys::kTab, keys::Char('R')},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "shell/line_input.h"
@@ -21,6 +22,7 @@ TEST(Keyboard, PollKeyGivesOneOrTwoCharactersAndNeverWaits) {
   // A key that is not typed yet is not seen by a poll.
   test.terminal.Type("b");
   EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(test.terminal.keys_left(), 1u);
 }
 
 TEST(Keyboard, WaitForKeyLeavesTheKeyForTheNextReader) {
@@ -32,6 +34,46 @@ TEST(Keyboard, WaitForKeyLeavesTheKeyForTheNextReader) {
   EXPECT_EQ(keyboard.PollKey(), "x");
   EXPECT_EQ(keyboard.PollKey(), "y");
   EXPECT_EQ(keyboard.PollKey(), "");
+}
+
+// Every key ends the wait; one with a PC code joins the buffer behind the
+// keys already there, one without (Shift alone) leaves the buffer as it was.
+TEST(Keyboard, WaitForKeyEndsOnEveryKeyWithOrWithoutCode) {
+  struct Case {
+    const char* name;
+    std::optional<PcKey> ending_key;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"Alt+A", PcKey{0, 30}, std::string("\0\x1e", 2)},
+      {"Shift+F1", PcKey{0, 84}, std::string("\0\x54", 2)},
+      {"Ctrl+Up", PcKey{0, 141}, std::string("\0\x8d", 2)},
+      {"Alt+Del", PcKey{0, 163}, std::string("\0\xa3", 2)},
+      {"a key without code", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestProgram test;
+    test.terminal.TypeAhead("x");
+    if (c.ending_key) {
+      test.terminal.Press(*c.ending_key);
+    } else {
+      test.terminal.PressKeyWithoutCode();
+    }
+    Keyboard& keyboard = test.program.keyboard();
+    keyboard.WaitForKey();
+    EXPECT_TRUE(test.terminal.exhausted());
+    EXPECT_EQ(keyboard.PollKey(), "x");
+    EXPECT_EQ(keyboard.PollKey(), c.left);
+    EXPECT_EQ(keyboard.PollKey(), "");
+  }
+}
+
+// A key without code is no key to a reader that takes one.
+TEST(Keyboard, TakeKeyPassesOverAKeyWithoutCode) {
+  TestProgram test;
+  test.terminal.PressKeyWithoutCode().Type("a");
+  EXPECT_EQ(test.program.keyboard().TakeKey(), keys::Char('a'));
 }
 
 TEST(Keyboard, KeyLeftByWaitForKeyStartsTheNextLineInput) {

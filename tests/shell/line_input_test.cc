@@ -181,8 +181,24 @@ TEST(LineEditing, BeepsForUpDownCtrlHomeAndOtherExtendedKeysOnly) {
     int beeps;
   };
   const BeepCase cases[] = {
-      {kUp, 1},  {kDown, 1}, {kCtrlHome, 1}, {kPageDown, 1}, {PcKey{0, 200}, 1},
-      {F(1), 0}, {F(12), 0}, {kLeft, 0},     {Char('a'), 0},
+      {kUp, 1},
+      {kDown, 1},
+      {kCtrlHome, 1},
+      {kPageDown, 1},
+      {PcKey{0, 200}, 1},
+      {F(1), 0},
+      {F(12), 0},
+      {kLeft, 0},
+      {Char('a'), 0},
+      // With Shift, Ctrl or Alt: F1, F10, F11, F12, Up, Del, A, 1.
+      {PcKey{0, 84}, 1},
+      {PcKey{0, 103}, 1},
+      {PcKey{0, 139}, 1},
+      {PcKey{0, 136}, 1},
+      {PcKey{0, 152}, 1},
+      {PcKey{0, 147}, 1},
+      {PcKey{0, 30}, 1},
+      {PcKey{0, 120}, 1},
   };
   for (const BeepCase& c : cases) {
     TestProgram test;

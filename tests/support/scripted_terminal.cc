@@ -1,8 +1,28 @@
 #include "support/scripted_terminal.h"
 
+#include <gtest/gtest.h>
+
 namespace vorplex::testing {
 
 ScriptedTerminal::ScriptedTerminal() { cells_.fill(Cell{' ', 0x07}); }
+
+ScriptedTerminal::~ScriptedTerminal() {
+  std::string keys;
+  size_t actions = 0;
+  for (const Step& step : script_) {
+    if (step.action) {
+      ++actions;
+    } else {
+      keys += step.key ? " (" + std::to_string(step.key->code) + "," +
+                             std::to_string(step.key->scan) + ")"
+                       : " (no code)";
+    }
+  }
+  EXPECT_EQ(actions, 0u) << "the program never reached these script actions";
+  if (!keys_left_counted_) {
+    EXPECT_EQ(keys, "") << "the program never read these keys of the script";
+  }
+}
 
 ScriptedTerminal& ScriptedTerminal::Type(std::string_view characters) {
   for (char c : characters) Press(keys::Char(c));
@@ -10,7 +30,14 @@ ScriptedTerminal& ScriptedTerminal::Type(std::string_view characters) {
 }
 
 ScriptedTerminal& ScriptedTerminal::Press(PcKey key) {
+  keys_left_counted_ = false;
   script_.push_back(Step{key, false, nullptr});
+  return *this;
+}
+
+ScriptedTerminal& ScriptedTerminal::PressKeyWithoutCode() {
+  keys_left_counted_ = false;
+  script_.push_back(Step{std::nullopt, false, nullptr});
   return *this;
 }
 
@@ -25,21 +52,27 @@ ScriptedTerminal& ScriptedTerminal::TypeAhead(std::string_view characters) {
 }
 
 ScriptedTerminal& ScriptedTerminal::PressAhead(PcKey key) {
+  keys_left_counted_ = false;
   script_.push_back(Step{key, true, nullptr});
   return *this;
 }
 
 ScriptedTerminal& ScriptedTerminal::Then(std::function<void()> action) {
-  script_.push_back(Step{PcKey{}, false, std::move(action)});
+  script_.push_back(Step{std::nullopt, false, std::move(action)});
   return *this;
 }
 
 bool ScriptedTerminal::exhausted() const { return keys_left() == 0; }
 
 size_t ScriptedTerminal::keys_left() const {
+  keys_left_counted_ = true;
   size_t count = 0;
   for (const Step& step : script_) count += step.action ? 0 : 1;
   return count;
+}
+
+void ScriptedTerminal::DropKeysLeft() {
+  std::erase_if(script_, [](const Step& step) { return !step.action; });
 }
 
 void ScriptedTerminal::Show(const CellGrid& cells, const CursorView& cursor,
@@ -60,7 +93,7 @@ void ScriptedTerminal::RunActions() {
 std::optional<PcKey> ScriptedTerminal::ReadKey(bool wait) {
   if (!wait) {
     if (!script_.empty() && script_.front().ahead) {
-      PcKey key = script_.front().key;
+      std::optional<PcKey> key = script_.front().key;
       script_.pop_front();
       return key;
     }
@@ -68,7 +101,7 @@ std::optional<PcKey> ScriptedTerminal::ReadKey(bool wait) {
   }
   RunActions();
   if (script_.empty()) throw ScriptExhausted();
-  PcKey key = script_.front().key;
+  std::optional<PcKey> key = script_.front().key;
   script_.pop_front();
   return key;
 }

@@ -1,5 +1,6 @@
 // A terminal for tests: keys come from a script, the screen is read back
-// cell by cell, and a wait on an exhausted script ends the run at once.
+// cell by cell, and a wait on an exhausted script ends the run at once. A
+// script the program did not play to its end fails the test.
 #pragma once
 
 #include <deque>
@@ -51,10 +52,17 @@ constexpr PcKey Char(char c) { return PcKey{static_cast<uint8_t>(c), 0}; }
 class ScriptedTerminal : public Terminal {
  public:
   ScriptedTerminal();
+  // Fails the running test when an action of the script was never reached,
+  // or keys were never read that the test did not count with keys_left().
+  ~ScriptedTerminal() override;
+  ScriptedTerminal(const ScriptedTerminal&) = delete;
+  ScriptedTerminal& operator=(const ScriptedTerminal&) = delete;
 
   // Keys pressed one at a time, each when the program waits for one.
   ScriptedTerminal& Type(std::string_view characters);
   ScriptedTerminal& Press(PcKey key);
+  // A key that has no PC equivalent, such as Shift alone.
+  ScriptedTerminal& PressKeyWithoutCode();
   // Typed and then Enter.
   ScriptedTerminal& Line(std::string_view characters);
   // Keys typed before the program looks: a poll already sees them.
@@ -64,7 +72,11 @@ class ScriptedTerminal : public Terminal {
   // wait for the key after it).
   ScriptedTerminal& Then(std::function<void()> action);
   bool exhausted() const;
+  // The keys not read yet; a test that counts them expects them to stay.
   size_t keys_left() const;
+  // The run was cut off on purpose: the keys after that point are never
+  // read. Actions left still fail the test.
+  void DropKeysLeft();
 
   // Keeps only the rows the console says changed, so a row the console
   // forgot to report shows up as a wrong screen.
@@ -86,13 +98,15 @@ class ScriptedTerminal : public Terminal {
 
  private:
   struct Step {
-    PcKey key;
+    std::optional<PcKey> key;
     bool ahead = false;
     std::function<void()> action;
   };
   void RunActions();
 
   std::deque<Step> script_;
+  // Whether the test has counted the keys left since the script last grew.
+  mutable bool keys_left_counted_ = false;
   CellGrid cells_;
   CursorView cursor_;
   int beeps_ = 0;

@@ -99,7 +99,10 @@ void TmuxPane::Start(const std::string& term, int columns, int rows,
   program += " " + Quoted(VORPLEX_BINARY);
   std::ofstream script(folder_ + "/run.sh");
   script << "cd " << Quoted(folder_) << "\n"
-         << "sh -c " << Quoted("echo $$ > pid; exec " + program) << "\n"
+         << "sh -c "
+         << Quoted("echo $$ > pid; " + (first_.empty() ? "" : first_ + "; ") +
+                   "exec " + program)
+         << "\n"
          << "echo $? > status\n"
          << "stty -a > stty.txt\n"
          << after << "\nsleep 300\n";

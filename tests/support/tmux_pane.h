@@ -40,6 +40,9 @@ class TmuxPane {
 
   // Adds a variable to the program's environment for the next Start.
   void Setenv(const std::string& name, const std::string& value);
+  // A shell command run just before the program, in its own process (a
+  // ulimit, for instance).
+  void RunFirst(const std::string& command) { first_ = command; }
   // Runs the program with `term` in the folder, then `after` in the shell;
   // the program's id goes to the file pid, its exit status to status and
   // the terminal's settings after it to stty.txt.
@@ -75,6 +78,7 @@ class TmuxPane {
   std::string folder_;
   std::string server_;  // the server's process id once started
   std::vector<std::pair<std::string, std::string>> environment_;
+  std::string first_;
 };
 
 // The main menu is drawn and waits at its prompt.

@@ -2,9 +2,7 @@
 // terminal of its own, with bytes held by a file printer. Whatever ends
 // it, the terminal gets its settings back and the held bytes reach the
 // file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,59 +11,17 @@
 
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/host_terminal.h"
 #include "platform/printer_port.h"
+#include "support/own_terminal.h"
 #include "support/test_program.h"
 #include "support/tmux_pane.h"
 
 namespace vorplex::testing {
 namespace {
-
-struct ChildEnd {
-  int status = 0;  // as waitpid gives it
-  termios after{};
-};
-
-// Runs `body` in a child whose controlling terminal is a new pseudo
-// terminal in its usual cooked mode; the terminal's settings are read once
-// the child has ended.
-ChildEnd RunOnOwnTerminal(const std::function<void()>& body) {
-  ChildEnd end;
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(master, 0);
-  EXPECT_EQ(grantpt(master), 0);
-  EXPECT_EQ(unlockpt(master), 0);
-  const std::string slave_path = ptsname(master);
-  int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
-  EXPECT_GE(slave, 0);
-  pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    int tty = open(slave_path.c_str(), O_RDWR);  // becomes the controlling one
-    dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
-    // An exception that leaves the body is one nobody catches.
-    [&]() noexcept { body(); }();
-    _exit(0);
-  }
-  // The child's output is read away so that it never waits for room.
-  for (;;) {
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, 20) > 0) {
-      char drain[4096];
-      [[maybe_unused]] ssize_t ignored = read(master, drain, sizeof drain);
-    }
-    if (waitpid(child, &end.status, WNOHANG) == child) break;
-  }
-  tcgetattr(slave, &end.after);
-  close(slave);
-  close(master);
-  return end;
-}
 
 bool Cooked(const termios& settings) {
   return (settings.c_lflag & ECHO) != 0 && (settings.c_lflag & ICANON) != 0 &&

@@ -3,32 +3,17 @@
 // program-wide trap, and the catalogue stays as it was.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "catalog/records.h"
+#include "support/huge_catalogue.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
 namespace {
-
-// An allocation the sanitizers' allocators refuse ends the process instead
-// of throwing, so these runs cannot show the error.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kAllocationsCanFail = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kAllocationsCanFail = false;
-#else
-constexpr bool kAllocationsCanFail = true;
-#endif
-#else
-constexpr bool kAllocationsCanFail = true;
-#endif
 
 // Caps the address space for its lifetime, so that no allocation of the
 // catalogue's size can succeed whatever the machine's overcommit rule.
@@ -48,25 +33,15 @@ class AddressSpaceLimit {
   rlimit saved_{};
 };
 
-std::string FirstBytes(const std::string& path, size_t count) {
-  std::string bytes(count, '\0');
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {};
-  bytes.resize(std::fread(bytes.data(), 1, count, file));
-  std::fclose(file);
-  return bytes;
-}
-
 TEST(OutOfMemory, ASortTooLargeForMemoryIsErrorSevenAndKeepsTheCatalogue) {
   if (!kAllocationsCanFail) GTEST_SKIP() << "sanitizer allocator";
   TestProgram test;
-  // Two records, then a terabyte of zero bytes that takes no disk space.
-  test.WriteCatalog({MakeRecord("A.ZIP", 1), MakeRecord("A.ARJ", 2)});
   const std::string catalog = test.folder.PathOf(kCatalogFile);
-  const auto size = static_cast<std::uintmax_t>(1) << 40;
-  std::error_code error;
-  std::filesystem::resize_file(catalog, size, error);
-  if (error) GTEST_SKIP() << "no sparse file of a terabyte here";
+  const auto size = std::uintmax_t{1} << 40;  // a terabyte
+  if (!WriteHugeCatalogue(
+          catalog, {MakeRecord("A.ZIP", 1), MakeRecord("A.ARJ", 2)}, size)) {
+    GTEST_SKIP() << "no file of a terabyte here";
+  }
   const std::string head = FirstBytes(catalog, 2 * kCatalogRecordLength);
   test.WriteFile(kResortFlagFile, "NEW         ");
 

@@ -8,49 +8,22 @@
 #include <filesystem>
 #include <string>
 
+#include "support/huge_catalogue.h"
 #include "support/test_program.h"
 #include "support/tmux_pane.h"
 
 namespace vorplex::testing {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-std::string FirstBytes(const std::string& path, size_t count) {
-  std::string bytes(count, '\0');
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {};
-  bytes.resize(std::fread(bytes.data(), 1, count, file));
-  std::fclose(file);
-  return bytes;
-}
-
 TEST(RealTerminalOutOfMemory, ReportsErrorSevenAndRestoresTheTerminal) {
   if (!TmuxIsInstalled()) GTEST_SKIP() << "tmux is not installed";
-  // The sanitizers' allocators end the process instead of throwing.
-  if (kSanitized) GTEST_SKIP() << "sanitizer build";
+  if (!kAllocationsCanFail) GTEST_SKIP() << "sanitizer build";
   TempFolder folder;
   const std::string catalog = folder.PathOf(kCatalogFile);
-  {
-    std::FILE* file = std::fopen(catalog.c_str(), "wb");
-    const std::string records =
-        CatalogBytes({MakeRecord("A.ZIP", 1), MakeRecord("A.ARJ", 2)});
-    std::fwrite(records.data(), 1, records.size(), file);
-    std::fclose(file);
-  }
-  // Four gigabytes that take no disk space, far above the limit below.
+  // Four gigabytes, far above the limit below.
   const std::uintmax_t size = std::uintmax_t{4} << 30;
-  std::filesystem::resize_file(catalog, size);
+  ASSERT_TRUE(WriteHugeCatalogue(
+      catalog, {MakeRecord("A.ZIP", 1), MakeRecord("A.ARJ", 2)}, size));
   const std::string head = FirstBytes(catalog, 2 * kCatalogRecordLength);
   {
     std::FILE* flag = std::fopen(folder.PathOf(kResortFlagFile).c_str(), "wb");

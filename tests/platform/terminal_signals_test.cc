@@ -9,9 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "catalog/records.h"
 #include "support/test_program.h"
@@ -39,16 +37,6 @@ void MakeFiles(const std::string& folder, int count) {
   for (int i = 1; i <= count; ++i) {
     std::ofstream(folder + "/F" + std::to_string(i) + ".TXT");
   }
-}
-
-// Waits for `condition`, looking every millisecond, for at most ten seconds.
-bool SoonAfter(const std::function<bool()>& condition) {
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 // Whether process `id` is stopped by a signal.
@@ -101,7 +89,8 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
       // Stopped as soon as its first record is seen; stopped, the scan
       // cannot finish before the signal arrives, and the signal is taken
       // the moment the program goes on.
-      ASSERT_TRUE(SoonAfter([&] { return FileSize(Data("VORPLEX.DBF")) > 0; }));
+      ASSERT_TRUE(Eventually([&] { return FileSize(Data("VORPLEX.DBF")) > 0; },
+                             std::chrono::milliseconds(1)));
       ASSERT_EQ(kill(id, SIGSTOP), 0);
       ASSERT_TRUE(Eventually([&] { return ProcessStopped(program); }));
       ASSERT_FALSE(std::filesystem::exists(Data("NEWFILE.NTX")))

@@ -57,11 +57,12 @@ bool HasSetting(const std::string& stty, const std::string& word) {
   return false;
 }
 
-bool Eventually(const std::function<bool()>& condition) {
+bool Eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds interval) {
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(interval);
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // pane, and the small shell helpers the terminal tests share.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,8 +22,10 @@ std::string ReadText(const std::string& path);
 long FileSize(const std::string& path);
 // Whether `word` stands alone in the output of stty -a.
 bool HasSetting(const std::string& stty, const std::string& word);
-// Waits for `condition` for at most ten seconds.
-bool Eventually(const std::function<bool()>& condition);
+// Waits for `condition` for at most ten seconds, looking every `interval`.
+bool Eventually(
+    const std::function<bool()>& condition,
+    std::chrono::milliseconds interval = std::chrono::milliseconds(20));
 bool TmuxIsInstalled();
 // Whether process `id` has ended: gone, or a zombie nobody reaped yet.
 bool ProcessEnded(const std::string& id);

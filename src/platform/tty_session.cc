@@ -233,8 +233,10 @@ std::unique_ptr<TtySession> TtySession::Open(std::string_view start,
   for (size_t i = 0; i < kSignalCount; ++i) {
     int number = kHandledSignals[i];
     sigaction(number, nullptr, &c.old_actions[i]);
-    // A signal ignored by whoever started the program stays ignored.
-    if (EndsTheProgram(number) && c.old_actions[i].sa_handler == SIG_IGN) {
+    // A signal ignored by whoever started the program stays ignored (abort
+    // ends the program all the same).
+    if (EndsTheProgram(number) && number != SIGABRT &&
+        c.old_actions[i].sa_handler == SIG_IGN) {
       continue;
     }
     void (*handler)(int) = number == SIGTSTP    ? OnSuspend
@@ -263,8 +265,9 @@ TtySession::~TtySession() {
   pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
   PutTerminalBack();
   for (size_t i = 0; i < kSignalCount; ++i) {
-    if (c.installed[i])
+    if (c.installed[i]) {
       sigaction(kHandledSignals[i], &c.old_actions[i], nullptr);
+    }
     c.installed[i] = false;
   }
   std::set_terminate(c.old_terminate);

@@ -183,6 +183,11 @@ damaged bps_zero 11 00 00
 damaged bps_1000 11 e8 03
 damaged bps_256 11 00 01
 damaged bps_8192 11 00 20
+damaged bps_one 11 01 00
+damaged bps_513 11 01 02
+damaged bps_65535 11 ff ff
+damaged bps_128 11 80 00
+damaged bps_32768 11 00 80
 damaged spc_zero 13 00
 damaged spc_three 13 03
 damaged reserved_zero 14 00 00
@@ -194,6 +199,13 @@ damaged total_zero 19 00 00
 damaged fat_size_zero 22 00 00
 poke "$out/bad_fat_size_zero.img" 36 00 00 00 00
 damaged reserved_huge 14 ff ff
+# The 360 KB volume has the geometry and media byte of a DOS 1.x diskette:
+# a possible sector size keeps its parameter block in charge (256: not
+# read), an impossible one leaves the media byte to decide (1000: read).
+poke "$(variant fat12_bps_256 fat12)" 11 00 01
+trim "$out/fat12_bps_256.img"
+poke "$(variant fat12_bps_1000 fat12)" 11 e8 03
+trim "$out/fat12_bps_1000.img"
 # A FAT of one sector on a volume of 4193 clusters.
 poke "$(variant bad_fat_too_small fat16 4096)" 22 01 00
 head -c 1024 "$base" >"$out/bad_truncated.img"

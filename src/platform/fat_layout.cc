@@ -109,29 +109,54 @@ Checked LayOut(const Geometry& g, const BootSector* fat32_block) {
   return Checked{0, layout};
 }
 
-Checked FromParameterBlock(const BootSector& boot) {
+// A sector size some FAT volume can have: a power of two from 128 to 32768.
+bool PossibleSectorSize(uint32_t bytes) {
+  return IsPowerOfTwo(bytes) && bytes >= 128 && bytes <= 32768;
+}
+
+// The fields of the parameter block, or nothing when one of them holds a
+// value no FAT volume can have: then the boot sector carries no parameter
+// block at all (a DOS 1.x diskette, or a damaged medium).
+std::optional<Geometry> ParameterBlock(const BootSector& boot) {
   uint32_t bytes_per_sector = Le16(boot, 11);
-  if (!IsPowerOfTwo(bytes_per_sector) || bytes_per_sector < 128) {
-    return Fail(57);
-  }
-  if (bytes_per_sector < 512 || bytes_per_sector > 4096) return Fail(72);
   uint32_t sectors_per_cluster = boot[13];
-  if (!IsPowerOfTwo(sectors_per_cluster)) return Fail(57);
   uint32_t reserved = Le16(boot, 14);
-  if (reserved == 0) return Fail(57);
   uint32_t fats = boot[16];
-  if (fats == 0) return Fail(57);
-  if (fats > 2) return Fail(72);
   uint32_t total = Le16(boot, 19) != 0 ? Le16(boot, 19) : Le32(boot, 32);
-  if (total == 0) return Fail(57);
   uint32_t fat16_sectors = Le16(boot, 22);
   uint32_t fat_sectors = fat16_sectors != 0 ? fat16_sectors : Le32(boot, 36);
-  if (fat_sectors == 0) return Fail(57);
-  Geometry geometry{bytes_per_sector, sectors_per_cluster,
-                    reserved,         fats,
-                    Le16(boot, 17),   total,
-                    fat_sectors};
-  return LayOut(geometry, fat16_sectors == 0 ? &boot : nullptr);
+  if (!PossibleSectorSize(bytes_per_sector) ||
+      !IsPowerOfTwo(sectors_per_cluster) || reserved == 0 || fats == 0 ||
+      total == 0 || fat_sectors == 0) {
+    return std::nullopt;
+  }
+  return Geometry{bytes_per_sector, sectors_per_cluster,
+                  reserved,         fats,
+                  Le16(boot, 17),   total,
+                  fat_sectors};
+}
+
+// A volume whose parameter block is possible: 72 for a geometry this
+// reader does not take, 57 for parts that do not fit together.
+Checked FromParameterBlock(const BootSector& boot, const Geometry& geometry) {
+  if (geometry.bytes_per_sector < 512 || geometry.bytes_per_sector > 4096) {
+    return Fail(72);
+  }
+  if (geometry.fat_count > 2) return Fail(72);
+  return LayOut(geometry, Le16(boot, 22) == 0 ? &boot : nullptr);
+}
+
+// A DOS 1.x diskette: its first FAT starts at the second sector with its
+// media byte and two bytes 0xFF.
+Checked FromMediaByte(ImageSource& image) {
+  std::array<uint8_t, 3> fat_start{};
+  if (image.Size() < kBootSectorSize + fat_start.size()) return Fail(57);
+  image.Read(kBootSectorSize, fat_start);
+  std::optional<Geometry> geometry = Dos1xGeometry(fat_start[0]);
+  if (!geometry || fat_start[1] != 0xFF || fat_start[2] != 0xFF) {
+    return Fail(57);
+  }
+  return LayOut(*geometry, nullptr);
 }
 
 }  // namespace
@@ -140,21 +165,13 @@ FatLayout ReadFatLayout(ImageSource& image) {
   if (image.Size() < kBootSectorSize) RaiseError(57);
   BootSector boot;
   image.Read(0, boot);
-  Checked checked = FromParameterBlock(boot);
-  if (checked.error == 0) return checked.layout;
-
-  // Without a usable parameter block, the first FAT of a DOS 1.x diskette
-  // starts at the second sector with its media byte and two bytes 0xFF.
-  std::array<uint8_t, 3> fat_start{};
-  if (image.Size() >= kBootSectorSize + fat_start.size()) {
-    image.Read(kBootSectorSize, fat_start);
-    std::optional<Geometry> geometry = Dos1xGeometry(fat_start[0]);
-    if (geometry && fat_start[1] == 0xFF && fat_start[2] == 0xFF) {
-      Checked dos1x = LayOut(*geometry, nullptr);
-      if (dos1x.error == 0) return dos1x.layout;
-    }
-  }
-  RaiseError(checked.error);
+  // A possible parameter block decides alone; only without one does the
+  // media byte of a DOS 1.x diskette name the geometry.
+  std::optional<Geometry> geometry = ParameterBlock(boot);
+  Checked checked =
+      geometry ? FromParameterBlock(boot, *geometry) : FromMediaByte(image);
+  if (checked.error != 0) RaiseError(checked.error);
+  return checked.layout;
 }
 
 }  // namespace vorplex

@@ -23,8 +23,13 @@ struct FatLayout {
   uint32_t root_cluster = 0;   // FAT32: first cluster of the root
 };
 
-// Raises 57 for a medium that is not a FAT volume or whose parameter block
-// is damaged, 72 for a FAT volume of a geometry this reader does not take.
+// A parameter block whose every field a FAT volume can have (sectors a power
+// of two from 128 to 32768 bytes, clusters a power of two sectors, at least
+// one reserved sector, one FAT, one FAT sector and one sector) decides
+// alone: 72 for a geometry this reader does not take (sectors outside 512 to
+// 4096 bytes, more than two FATs, ...), 57 for parts that do not fit. Any
+// other boot sector has no parameter block: a DOS 1.x media byte at the start
+// of the FAT then names the geometry; without one the medium is 57.
 FatLayout ReadFatLayout(ImageSource& image);
 
 }  // namespace vorplex

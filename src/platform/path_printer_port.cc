@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <vector>
 
+#include "platform/held_bytes.h"
 #include "platform/host_errors.h"
 #include "platform/host_printer_io.h"
 #include "platform/host_printer_ports.h"
@@ -72,12 +72,14 @@ class PathPrinterPort : public PrinterPort {
     if (fd_ < 0) RaiseError(68);
     if (file_) {
       auto now = std::chrono::steady_clock::now();
-      if (held_.empty()) {
-        held_since_ = now;
-        held_.reserve(kFileBuffer + bytes.size());
+      if (held_.size() + bytes.size() > held_.room()) Flush();
+      if (bytes.size() > held_.room()) {
+        Send(bytes);
+        return;
       }
-      held_.insert(held_.end(), bytes.begin(), bytes.end());
-      if (held_.size() >= kFileBuffer || now - held_since_ >= kMostHeld) {
+      if (held_.empty()) held_since_ = now;
+      held_.Add(fd_, bytes);
+      if (held_.size() >= held_.room() || now - held_since_ >= kMostHeld) {
         Flush();
       }
       return;
@@ -87,11 +89,7 @@ class PathPrinterPort : public PrinterPort {
 
   void Flush() override {
     if (held_.empty() || fd_ < 0) return;
-    struct Emptied {
-      std::vector<uint8_t>& bytes;
-      ~Emptied() { bytes.clear(); }  // the room stays for the next bytes
-    } emptied{held_};
-    Send(held_);
+    held_.Drain([&](std::span<const uint8_t> bytes) { Send(bytes); });
   }
 
   void Close() override {
@@ -101,7 +99,6 @@ class PathPrinterPort : public PrinterPort {
     } catch (...) {
       ::close(fd_);
       fd_ = -1;
-      held_.clear();
       throw;
     }
     int result = ::close(fd_);
@@ -146,7 +143,7 @@ class PathPrinterPort : public PrinterPort {
   bool device_ = false;
   bool pipe_ = false;  // a named pipe, which can break
   bool file_ = false;  // a plain file: bytes are gathered into larger writes
-  std::vector<uint8_t> held_;
+  HeldBytes held_{kFileBuffer};  // handed over also by an ending signal
   std::chrono::steady_clock::time_point held_since_;
   bool has_status_ = false;
 };

@@ -97,8 +97,8 @@ CursorShapes ShapesFor(std::string_view term) {
     // DECSCUSR: 3 blinking underline, 1 blinking block.
     shapes.overwrite = tiparm(set_shape.c_str(), 3);
     shapes.insert = tiparm(set_shape.c_str(), 1);
-    shapes.reset = Capability("Se");
-    if (shapes.reset.empty()) shapes.reset = "\x1b[0 q";
+    // Shape 0 is the user's own; the entries' Se is often a steady block.
+    shapes.reset = "\x1b[0 q";
   } else if (term.starts_with("linux")) {
     shapes = {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c"};
   }

@@ -2,18 +2,29 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+
+#include "platform/held_bytes.h"
 
 namespace vorplex {
 namespace {
 
 constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
-                                   SIGTSTP, SIGCONT, SIGWINCH};
+                                   SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr size_t kSignalCount = std::size(kHandledSignals);
+
+// Set by a handler on the program's thread, read by the frame thread.
+using SignalFlag = std::atomic<bool>;
+static_assert(SignalFlag::is_always_lock_free);
 
 // A signal handler can reach no object, so what the handlers need lives in
 // this one record: written while the session opens, before any handler is
@@ -29,10 +40,27 @@ struct SignalContext {
   size_t start_length = 0;
   char restore[256] = {};
   size_t restore_length = 0;
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t resumed = 0;
+  SignalFlag resized{false};
+  SignalFlag resumed{false};
+  // What each handled signal did before the session, put back before the
+  // signal is raised again, and whether the session took it over.
+  struct sigaction old_actions[kSignalCount] = {};
+  bool installed[kSignalCount] = {};
+  std::terminate_handler old_terminate = nullptr;
 };
 SignalContext signal_context;
+
+int SignalIndex(int signal_number) {
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (kHandledSignals[i] == signal_number) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool EndsTheProgram(int signal_number) {
+  return signal_number != SIGTSTP && signal_number != SIGCONT &&
+         signal_number != SIGWINCH;
+}
 
 void WriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -59,15 +87,31 @@ void Wake() {
   [[maybe_unused]] ssize_t ignored = write(signal_context.wake_write, &byte, 1);
 }
 
+void Unblock(int signal_number) {
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
 void SetDefaultAndRaise(int signal_number) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  Unblock(signal_number);
+  raise(signal_number);
+}
+
+// The signal again, now taken as it was before the session.
+void RaiseToOldAction(int signal_number) {
+  int index = SignalIndex(signal_number);
+  if (index < 0) {
+    SetDefaultAndRaise(signal_number);
+    return;
+  }
+  sigaction(signal_number, &signal_context.old_actions[index], nullptr);
+  Unblock(signal_number);
   raise(signal_number);
 }
 
@@ -83,9 +127,22 @@ void InstallHandler(int signal_number, void (*handler)(int),
   sigaction(signal_number, &action, old);
 }
 
+// The terminal and a file printer's held bytes first, then what the signal
+// did before the session.
 void OnEndSignal(int signal_number) {
   PutTerminalBack();
-  SetDefaultAndRaise(signal_number);
+  HandOverHeldBytes();
+  RaiseToOldAction(signal_number);
+}
+
+// An exception nobody catches, or std::terminate called: the terminal back
+// before the old handler aborts.
+void OnTerminate() {
+  PutTerminalBack();
+  HandOverHeldBytes();
+  std::terminate_handler old = signal_context.old_terminate;
+  if (old != nullptr) old();
+  std::abort();
 }
 
 void OnSuspend(int signal_number);
@@ -95,7 +152,7 @@ void OnResume(int) {
   SignalContext& c = signal_context;
   tcsetattr(c.tty, TCSADRAIN, &c.raw);
   WriteAll(c.tty, c.start, c.start_length);
-  c.resumed = 1;
+  c.resumed.store(true);
   Wake();
   errno = saved_errno;
 }
@@ -113,7 +170,7 @@ void OnSuspend(int signal_number) {
 
 void OnResize(int) {
   int saved_errno = errno;
-  signal_context.resized = 1;
+  signal_context.resized.store(true);
   Wake();
   errno = saved_errno;
 }
@@ -169,18 +226,27 @@ std::unique_ptr<TtySession> TtySession::Open(std::string_view start,
   c.raw = RawMode(saved);
   CopyInto(c.start, c.start_length, start);
   CopyInto(c.restore, c.restore_length, restore);
-  c.resized = 0;
-  c.resumed = 0;
+  c.resized.store(false);
+  c.resumed.store(false);
 
   std::unique_ptr<TtySession> session(new TtySession(tty, pipe_ends[0]));
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
+  for (size_t i = 0; i < kSignalCount; ++i) {
     int number = kHandledSignals[i];
+    sigaction(number, nullptr, &c.old_actions[i]);
+    // A signal ignored by whoever started the program stays ignored (abort
+    // ends the program all the same).
+    if (EndsTheProgram(number) && number != SIGABRT &&
+        c.old_actions[i].sa_handler == SIG_IGN) {
+      continue;
+    }
     void (*handler)(int) = number == SIGTSTP    ? OnSuspend
                            : number == SIGCONT  ? OnResume
                            : number == SIGWINCH ? OnResize
                                                 : OnEndSignal;
-    InstallHandler(number, handler, &session->old_actions_[i]);
+    InstallHandler(number, handler, nullptr);
+    c.installed[i] = true;
   }
+  c.old_terminate = std::set_terminate(OnTerminate);
   tcsetattr(tty, TCSADRAIN, &c.raw);
   WriteAll(tty, c.start, c.start_length);
   return session;
@@ -190,14 +256,32 @@ TtySession::TtySession(int tty, int wake_read)
     : tty_(tty), wake_read_(wake_read) {}
 
 TtySession::~TtySession() {
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    sigaction(kHandledSignals[i], &old_actions_[i], nullptr);
-  }
+  // The terminal is back before the old handlers are: a signal meanwhile
+  // waits, and then finds it restored.
+  SignalContext& c = signal_context;
+  sigset_t handled, old_mask;
+  sigemptyset(&handled);
+  for (int number : kHandledSignals) sigaddset(&handled, number);
+  pthread_sigmask(SIG_BLOCK, &handled, &old_mask);
   PutTerminalBack();
-  close(signal_context.wake_write);
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    if (c.installed[i]) {
+      sigaction(kHandledSignals[i], &c.old_actions[i], nullptr);
+    }
+    c.installed[i] = false;
+  }
+  std::set_terminate(c.old_terminate);
+  c.old_terminate = nullptr;
+  close(c.wake_write);
   close(wake_read_);
   close(tty_);
-  signal_context = SignalContext{};
+  c.tty = -1;
+  c.wake_write = -1;
+  c.start_length = 0;
+  c.restore_length = 0;
+  c.resized.store(false);
+  c.resumed.store(false);
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 void TtySession::Write(std::string_view bytes) {
@@ -232,19 +316,15 @@ void TtySession::Wait(int timeout_ms) {
 }
 
 bool TtySession::TakeResized() {
-  if (!signal_context.resized) return false;
-  signal_context.resized = 0;
-  return true;
+  return signal_context.resized.exchange(false);
 }
 
 bool TtySession::TakeResumed() {
-  if (!signal_context.resumed) return false;
-  signal_context.resumed = 0;
-  return true;
+  return signal_context.resumed.exchange(false);
 }
 
 bool TtySession::SignalPending() const {
-  return signal_context.resized || signal_context.resumed;
+  return signal_context.resized.load() || signal_context.resumed.load();
 }
 
 TtySize TtySession::Size() const {

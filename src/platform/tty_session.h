@@ -1,8 +1,10 @@
 // The controlling terminal in raw mode for the life of the object: no echo,
 // no line mode, no signal keys (Ctrl+C arrives as a key). The terminal is
 // put back as it was on every way out: destruction, SIGTERM, SIGHUP,
-// SIGINT and SIGQUIT from outside, and around a suspension (SIGTSTP, then
-// raw again on SIGCONT).
+// SIGINT and SIGQUIT from outside, SIGABRT, std::terminate, and around a
+// suspension (SIGTSTP, then raw again on SIGCONT). A signal that ends the
+// program also hands over a file printer's held bytes, then does what it
+// did before the session.
 #pragma once
 
 #include <csignal>
@@ -52,7 +54,6 @@ class TtySession {
   int tty_;
   int wake_read_;
   bool hung_up_ = false;
-  struct sigaction old_actions_[7];
 };
 
 }  // namespace vorplex

@@ -98,7 +98,7 @@ void MenuPass(Program& program) {
 }
 
 void MainMenu(Program& program) {
-  for (;;) MenuPass(program);
+  for (;;) program.traps().RunStep([&] { MenuPass(program); });
 }
 
 int RunProgram(Program& program) {

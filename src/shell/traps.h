@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -32,6 +33,9 @@ class ProgramExit : public std::exception {
 
 using TrapHandler = std::function<TrapAnswer(int error_number)>;
 
+// Lack of memory, wherever an allocation fails, is this numbered error.
+inline constexpr int kOutOfMemory = 7;
+
 class Traps {
  public:
   // The program-wide trap; arming it again drops any running state.
@@ -46,25 +50,43 @@ class Traps {
     unhandled_notice_ = std::move(notice);
   }
 
-  // Runs `operation`; a NumberedError it raises goes to the trap in force,
-  // which retries the operation, skips it (yielding a neutral value) or
-  // throws StepQuit or ProgramExit.
+  // Runs `operation`; a NumberedError it raises, or a failed allocation
+  // (error 7), goes to the trap in force, which retries the operation, skips
+  // it (yielding a neutral value) or throws StepQuit or ProgramExit.
   template <class Operation>
   auto Attempt(Operation&& operation) -> decltype(operation()) {
     using Result = decltype(operation());
     for (;;) {
+      int number;
       try {
         return operation();
       } catch (const NumberedError& error) {
-        if (Take(error.number()) == TrapAnswer::kSkip) {
-          if constexpr (std::is_void_v<Result>) {
-            return;
-          } else {
-            return Result{};
-          }
+        number = error.number();
+      } catch (const std::bad_alloc&) {
+        number = kOutOfMemory;
+      }
+      // Taken once the exception is gone, so its memory is free again.
+      if (Take(number) == TrapAnswer::kSkip) {
+        if constexpr (std::is_void_v<Result>) {
+          return;
+        } else {
+          return Result{};
         }
       }
     }
+  }
+
+  // Runs a whole step. A failed allocation outside any Attempt ends the
+  // step and is then taken by the trap in force as error 7; a skip leaves
+  // the step ended.
+  template <class Step>
+  void RunStep(Step&& step) {
+    try {
+      step();
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+    Take(kOutOfMemory);
   }
 
   // The trap in force answers error `number`.

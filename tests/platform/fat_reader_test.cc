@@ -137,8 +137,6 @@ TEST_P(FatError, RaisesTheDriveError) {
 INSTANTIATE_TEST_SUITE_P(
     DamagedFixtures, FatError,
     ::testing::Values(
-        ErrorCase{"bad_bps_zero.img", 57}, ErrorCase{"bad_bps_1000.img", 57},
-        ErrorCase{"bad_bps_256.img", 72}, ErrorCase{"bad_bps_8192.img", 72},
         ErrorCase{"bad_spc_zero.img", 57}, ErrorCase{"bad_spc_three.img", 57},
         ErrorCase{"bad_reserved_zero.img", 57},
         ErrorCase{"bad_reserved_huge.img", 57},
@@ -159,6 +157,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) {
       return testing::ParamName(param_info.param.image);
     });
+
+// The sector-size field: a size no FAT volume can have is a damaged medium,
+// a possible one the reader does not take is 72. Only without a possible
+// parameter block does a DOS 1.x media byte decide: the 360 KB volume with
+// that media byte is read when its sector size is impossible, never when it
+// is merely unsupported.
+TEST(FatSectorSize, ImpossibleIsDamagedUnsupportedIsAnotherMedium) {
+  struct Case {
+    const char* image;
+    int error;  // 0: listed
+  } cases[] = {
+      {"bad_bps_zero.img", 57},   {"bad_bps_one.img", 57},
+      {"bad_bps_513.img", 57},    {"bad_bps_1000.img", 57},
+      {"bad_bps_65535.img", 57},  {"bad_bps_128.img", 72},
+      {"bad_bps_256.img", 72},    {"bad_bps_8192.img", 72},
+      {"bad_bps_32768.img", 72},  {"fat12_bps_256.img", 72},
+      {"fat12_bps_1000.img", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = LoadFixture(c.image);
+    WatchedImage image(bytes);
+    int error = 0;
+    std::vector<std::string> names;
+    try {
+      names = ReadFatRootDirectory(image);
+    } catch (const NumberedError& raised) {
+      error = raised.number();
+    }
+    EXPECT_EQ(error, c.error) << c.image;
+    if (c.error == 0) {
+      EXPECT_EQ(names, kStandardListing) << c.image;
+    }
+  }
+}
 
 // Bytes the reader looks at, changed at random: whatever the damage, the
 // reader stays inside the image, comes to an end, raises only drive errors

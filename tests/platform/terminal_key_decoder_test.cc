@@ -429,7 +429,7 @@ TEST(TerminalStrings, CursorShapesAndKeypadMode) {
   EXPECT_EQ(xterm.keypad_on, "\x1b[?1h\x1b=");
   EXPECT_EQ(xterm.cursor.overwrite, "\x1b[3 q");
   EXPECT_EQ(xterm.cursor.insert, "\x1b[1 q");
-  EXPECT_FALSE(xterm.cursor.reset.empty());
+  EXPECT_EQ(xterm.cursor.reset, "\x1b[0 q");  // the user's own shape
   EXPECT_EQ(linux_console.cursor.overwrite, "\x1b[?2c");
   EXPECT_EQ(linux_console.cursor.insert, "\x1b[?4c");
   EXPECT_TRUE(unknown.keys.empty());

@@ -18,9 +18,9 @@
 namespace vorplex::testing {
 namespace {
 
-// Enough files that the scan is still running when the test sees its
-// first record arrive.
-constexpr int kDriveFiles = 4000;
+// So many files that the scan lasts far longer than the few milliseconds
+// between its first record and the test stopping the program.
+constexpr int kDriveFiles = 20000;
 
 enum class Where { kScan, kRetryPrompt };
 enum class How { kSignal, kWindowClosed };
@@ -37,6 +37,14 @@ void MakeFiles(const std::string& folder, int count) {
   for (int i = 1; i <= count; ++i) {
     std::ofstream(folder + "/F" + std::to_string(i) + ".TXT");
   }
+}
+
+// Whether process `id` is stopped by a signal.
+bool ProcessStopped(const std::string& id) {
+  std::string stat = ReadText("/proc/" + id + "/stat");
+  size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() &&
+         stat[end + 2] == 'T';
 }
 
 class TerminalEnds : public ::testing::TestWithParam<EndCase> {
@@ -76,13 +84,19 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
 
     // Disk 1 on drive A:; an empty catalogue is confirmed as a new one.
     pane.Literal(end.where == Where::kScan ? "2\r1\rA\rY\r" : "2\r1\rA\r");
+    const auto id = static_cast<pid_t>(std::stol(program));
     if (end.where == Where::kScan) {
-      // Watched without pause: the first record has just been written.
-      auto give_up =
-          std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (FileSize(Data("VORPLEX.DBF")) == 0 &&
-             std::chrono::steady_clock::now() < give_up) {
-      }
+      // Stopped as soon as its first record is seen; stopped, the scan
+      // cannot finish before the signal arrives, and the signal is taken
+      // the moment the program goes on.
+      ASSERT_TRUE(Eventually([&] { return FileSize(Data("VORPLEX.DBF")) > 0; },
+                             std::chrono::milliseconds(1)));
+      ASSERT_EQ(kill(id, SIGSTOP), 0);
+      ASSERT_TRUE(Eventually([&] { return ProcessStopped(program); }));
+      ASSERT_FALSE(std::filesystem::exists(Data("NEWFILE.NTX")))
+          << "the scan had ended before the program was stopped";
+      ASSERT_LT(FileSize(Data("VORPLEX.DBF")),
+                kDriveFiles * kCatalogRecordLength);
     } else {
       ASSERT_TRUE(Eventually([&] {
         return pane.Shows("The drive you named is unavailable.") &&
@@ -90,16 +104,14 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
       })) << pane.PlainText();
     }
     if (end.how == How::kSignal) {
-      ASSERT_EQ(kill(static_cast<pid_t>(std::stol(program)), end.signal), 0);
+      ASSERT_EQ(kill(id, end.signal), 0);
     } else {
-      // Held while its window closes, so that the scan cannot run on to its
-      // end in the meantime; the hang-up reaches it as it goes on.
-      ASSERT_EQ(kill(static_cast<pid_t>(std::stol(program)), SIGSTOP), 0);
+      // A program stopped in its scan takes the hang-up as it goes on.
       pane.Tmux("kill-pane");
       ASSERT_TRUE(
           Eventually([&] { return !pane.Tmux("has-session").empty(); }));
-      ASSERT_EQ(kill(static_cast<pid_t>(std::stol(program)), SIGCONT), 0);
     }
+    if (end.where == Where::kScan) kill(id, SIGCONT);  // gone already is fine
     ASSERT_TRUE(Eventually([&] { return ProcessEnded(program); }));
 
     if (end.how == How::kSignal) {
@@ -119,8 +131,7 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
   EXPECT_FALSE(std::filesystem::exists(Data("NEWFILE.NTX")));
   if (end.where == Where::kScan) {
     EXPECT_GT(catalogue, 0);
-    EXPECT_LT(catalogue, kDriveFiles * kCatalogRecordLength)
-        << "the scan had ended before the program was";
+    EXPECT_LT(catalogue, kDriveFiles * kCatalogRecordLength);
     // The log lags the catalogue by at most the record being added.
     long records = catalogue / kCatalogRecordLength;
     long logged = log / kAddLogRecordLength;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,29 @@ TEST(Traps, AnErrorWithNoTrapArmedEndsWith255AfterTheNotice) {
 
   EXPECT_EQ(ExitStatus(traps, 72), 255);
   EXPECT_EQ(noticed, std::vector<int>{72});
+}
+
+// A failed allocation is error 7 to the trap in force: inside an operation
+// at once, outside every operation once the step has ended.
+TEST(Traps, LackOfMemoryIsErrorSevenToTheTrapInForce) {
+  Traps traps;
+  Log log;
+  traps.ArmFatal(log.Trap("fatal", TrapAnswer::kSkip));
+  int value = traps.Attempt([]() -> int { throw std::bad_alloc(); });
+  traps.ArmDrive(log.Trap("drive", TrapAnswer::kSkip));
+  traps.Attempt([] { throw std::bad_array_new_length(); });
+  traps.DisarmDrive();
+  bool step_went_on = false;
+  traps.RunStep([&] {
+    throw std::bad_alloc();
+    step_went_on = true;
+  });
+  traps.RunStep([&] { traps.Attempt([] { RaiseError(61); }); });
+
+  EXPECT_EQ(value, 0);
+  EXPECT_FALSE(step_went_on);
+  EXPECT_EQ(log.entries, (std::vector<std::string>{"fatal 7", "drive 7",
+                                                   "fatal 7", "fatal 61"}));
 }
 
 TEST(Traps, ASkipGuardSkipsEveryErrorWithoutAskingATrap) {

@@ -58,11 +58,12 @@ bool HasSetting(const std::string& stty, const std::string& word) {
   return false;
 }
 
-bool Eventually(const std::function<bool()>& condition) {
+bool Eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds interval) {
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(interval);
   }
   return true;
 }
@@ -108,7 +109,10 @@ void TmuxPane::Start(const std::string& term, int columns, int rows,
   program += " " + Quoted(VORPLEX_BINARY);
   std::ofstream script(folder_ + "/run.sh");
   script << "cd " << Quoted(folder_) << "\n"
-         << "sh -c " << Quoted("echo $$ > pid; exec " + program) << "\n"
+         << "sh -c "
+         << Quoted("echo $$ > pid; " + (first_.empty() ? "" : first_ + "; ") +
+                   "exec " + program)
+         << "\n"
          << "echo $? > status\n"
          << "stty -a > stty.txt\n"
          << after << "\nsleep 300\n";

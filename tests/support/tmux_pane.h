@@ -2,6 +2,7 @@
 // pane, and the small shell helpers the terminal tests share.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,8 +22,10 @@ std::string ReadText(const std::string& path);
 long FileSize(const std::string& path);
 // Whether `word` stands alone in the output of stty -a.
 bool HasSetting(const std::string& stty, const std::string& word);
-// Waits for `condition` for at most ten seconds.
-bool Eventually(const std::function<bool()>& condition);
+// Waits for `condition` for at most ten seconds, looking every `interval`.
+bool Eventually(
+    const std::function<bool()>& condition,
+    std::chrono::milliseconds interval = std::chrono::milliseconds(20));
 bool TmuxIsInstalled();
 // Whether process `id` has ended: gone, or a zombie nobody reaped yet.
 bool ProcessEnded(const std::string& id);
@@ -43,6 +46,9 @@ class TmuxPane {
   // Runs the program through `wrapper`, a shell command that ends by
   // running its arguments (the program's command line).
   void RunUnder(const std::string& wrapper) { wrapper_ = wrapper; }
+  // A shell command run just before the program, in its own process (a
+  // ulimit, for instance).
+  void RunFirst(const std::string& command) { first_ = command; }
   // Runs the program with `term` in the folder, then `after` in the shell;
   // the program's id goes to the file pid, its exit status to status and
   // the terminal's settings after it to stty.txt.
@@ -80,6 +86,7 @@ class TmuxPane {
   std::string server_;  // the server's process id once started
   std::vector<std::pair<std::string, std::string>> environment_;
   std::string wrapper_;
+  std::string first_;
 };
 
 // The main menu is drawn and waits at its prompt.

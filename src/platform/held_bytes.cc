@@ -1,0 +1,66 @@
+#include "platform/held_bytes.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vorplex {
+namespace {
+
+static_assert(std::atomic<size_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<HeldBytes*>::is_always_lock_free);
+
+// A signal handler can reach no object, so the buffer it writes out is
+// named here; only its owner sets or clears this.
+std::atomic<HeldBytes*> newest_held{nullptr};
+
+}  // namespace
+
+HeldBytes::HeldBytes(size_t room)
+    : room_(room), bytes_(std::make_unique<uint8_t[]>(room)) {
+  newest_held.store(this);
+}
+
+HeldBytes::~HeldBytes() {
+  HeldBytes* self = this;
+  newest_held.compare_exchange_strong(self, nullptr);
+}
+
+void HeldBytes::Add(int fd, std::span<const uint8_t> bytes) {
+  const size_t held = size();
+  std::memcpy(bytes_.get() + held, bytes.data(), bytes.size());
+  fd_.store(fd);
+  // Published only once copied: a handler sees whole additions or none.
+  size_.store(held + bytes.size());
+}
+
+HeldBytes::Draining::Draining(HeldBytes& held) : held_(held) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old_mask_);
+}
+
+HeldBytes::Draining::~Draining() {
+  held_.size_.store(0);
+  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
+void HandOverHeldBytes() {
+  HeldBytes* held = newest_held.load();
+  if (held == nullptr) return;
+  const int fd = held->fd_.load();
+  size_t left = held->size_.exchange(0);
+  const uint8_t* next = held->bytes_.get();
+  while (fd >= 0 && left > 0) {
+    ssize_t written = write(fd, next, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    next += written;
+    left -= static_cast<size_t>(written);
+  }
+}
+
+}  // namespace vorplex

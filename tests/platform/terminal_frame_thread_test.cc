@@ -1,0 +1,53 @@
+// The window resized while a frame waits for the frame thread: the frame
+// goes out as a whole repaint. The resize flag is set by the signal handler
+// on the program's thread and read by the frame thread, which the thread
+// sanitizer build checks.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/host_terminal.h"
+#include "support/own_terminal.h"
+
+namespace vorplex::testing {
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(FrameThread, AResizeWhileAFrameWaitsRepaintsTheWholeScreen) {
+  ChildEnd end = RunOnOwnTerminal([] {
+    std::string error;
+    auto terminal = OpenHostTerminal("UTF-8", error);
+    if (!terminal) _exit(90);
+    CellGrid cells{};
+    terminal->Show(cells, CursorView{}, kAllRows, true);
+    cells[0].character = 'X';
+    terminal->Show(cells, CursorView{}, 1u, false);
+    raise(SIGWINCH);
+    // Time for the frame thread to send the frame; should it not, the
+    // frame goes out when the terminal closes, the same way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    terminal.reset();
+    _exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  // The first frame, then the resized one: both clear the screen.
+  EXPECT_EQ(Count(end.output, "\x1b[2J"), 2u);
+  EXPECT_NE(end.output.find('X'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorplex::testing

@@ -4,7 +4,10 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev
-          libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev)
+          libgmock-dev libbenchmark-dev tmux clang libclang-rt-14-dev
+          libarchive-dev libdsk4-dev)
+# Only tools/make-fixtures.sh needs: dosfstools mtools libdsk-utils faketime
+# bzip2 xz-utils zstd lzip zip 7zip (the fixtures are committed).
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null |

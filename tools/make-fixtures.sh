@@ -225,7 +225,8 @@ trim "$out/fat32_too_few_clusters.img"
 # archives of fat12.img; they must list exactly what fat12.img lists. The
 # clock is frozen for the formats that record the time they were written.
 cp "$out/fat12.img" "$work/fat12.img"
-rm -f "$out"/fat12.{imd,td0,cqm,ldbs,qrst,cfi,zip,7z} "$out"/fat12.*.{gz,bz2,xz,zst,lz,zip} \
+rm -f "$out"/fat12.{imd,td0,cqm,ldbs,qrst,cfi,zip,7z} "$out"/fat12_1440k.* \
+  "$out"/fat12.*.{gz,bz2,xz,zst,lz,zip} \
   "$out"/bad_*.{imd,td0,gz,zip}
 sector_image() {
   faketime '1980-01-01 00:00:00' dsktrans -otype "$1" "$work/fat12.img" "$2" \
@@ -264,6 +265,13 @@ cp "$out/fat12.imd" "$work/archive/DISK1.IMD"
 touch -d "@$SOURCE_DATE_EPOCH" "$work/archive/DISK1.IMD"
 in_archive zip -q -X -9 "$out/fat12.imd.zip" README.TXT DISK1.IMD
 gzip -9 -n -c "$out/fat12.imd" >"$out/fat12.imd.gz"
+
+# A 1.44 MB diskette for the benchmarks, as a sector image and compressed.
+format "$work/hd.img" 1440 -F 12 -n "DISK HD"
+fill_standard "$work/hd.img"
+faketime '1980-01-01 00:00:00' dsktrans -otype imd "$work/hd.img" \
+  "$out/fat12_1440k.imd" >/dev/null 2>&1
+gzip -9 -n -c "$work/hd.img" >"$out/fat12_1440k.img.gz"
 
 # Damaged ones: cut short, headers overwritten, archives with two images or
 # none.

@@ -58,11 +58,8 @@ constexpr int kAllowed[] = {
 constexpr uint32_t kOpenWriteFlags =
     O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
 
-sock_filter Statement(uint16_t code, uint32_t k) {
-  return BPF_STMT(code, k);
-}
-sock_filter Jump(uint16_t code, uint32_t k, uint8_t if_true,
-                 uint8_t if_false) {
+sock_filter Statement(uint16_t code, uint32_t k) { return BPF_STMT(code, k); }
+sock_filter Jump(uint16_t code, uint32_t k, uint8_t if_true, uint8_t if_false) {
   return BPF_JUMP(code, k, if_true, if_false);
 }
 

@@ -11,9 +11,9 @@ constexpr uint64_t kLargestDecodedImage = 64ull << 20;
 
 struct ChildLimits {
   uint64_t max_output = kLargestDecodedImage;  // bytes sent back, at most
-  uint64_t memory_budget = 96ull << 20;   // address space beyond the fork's
+  uint64_t memory_budget = 96ull << 20;  // address space beyond the fork's
   unsigned cpu_seconds = 4;
-  int wall_milliseconds = 15000;          // before the parent kills it
+  int wall_milliseconds = 15000;  // before the parent kills it
 };
 
 // Sets the child's resource limits, forbids new privileges and installs a

@@ -49,8 +49,8 @@ void SilenceStandardFiles() {
 }
 
 void CloseAllBut(const ChildFiles& files) {
-  int keep[] = {0, 1, 2, files.input, files.output, files.scratch_a,
-                files.scratch_b};
+  int keep[] = {
+      0, 1, 2, files.input, files.output, files.scratch_a, files.scratch_b};
   std::sort(std::begin(keep), std::end(keep));
   unsigned first = 0;
   for (int fd : keep) {
@@ -124,6 +124,18 @@ bool Succeeded(pid_t pid, bool kill_first) {
 }
 
 }  // namespace
+
+bool WriteAllTo(int fd, const void* data, size_t size) {
+  auto bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t put = write(fd, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
 
 std::vector<uint8_t> DecodeInChild(int input_fd, ChildDecoder decoder,
                                    const ChildLimits& limits) {

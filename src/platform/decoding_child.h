@@ -2,6 +2,7 @@
 // nothing of the program, and takes back only what it decodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace vorplex {
 // false when the input is not something it decodes. Runs after fork.
 using ChildDecoder = bool (*)(int input_fd, int scratch_a, int scratch_b,
                               int output_fd);
+
+// Writes all of `data` to `fd` for a decoder; false when it cannot.
+bool WriteAllTo(int fd, const void* data, size_t size);
 
 // The bytes `decoder` makes of `input_fd` in a confined child process.
 // Raises 57 when the child fails in any way: a decoding failure, a crash, a

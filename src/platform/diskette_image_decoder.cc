@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/child_sandbox.h"
+#include "platform/decoding_child.h"
 #include "platform/fat_reader.h"
 #include "platform/image_source.h"
 #include "platform/numbered_error.h"
@@ -18,18 +19,9 @@ namespace {
 
 enum class Found { kNotAnArchive, kFailed, kImage };
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  auto bytes = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    ssize_t put = write(fd, bytes, size);
-    if (put <= 0) return false;
-    bytes += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
+bool Empty(int fd) {
+  return ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0;
 }
-
-bool Empty(int fd) { return ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0; }
 
 uint64_t SizeOf(int fd) {
   struct stat info;
@@ -43,7 +35,7 @@ bool CopyFile(int from, int to) {
     ssize_t got = read(from, buffer, sizeof buffer);
     if (got < 0) return false;
     if (got == 0) return true;
-    if (!WriteAll(to, buffer, static_cast<size_t>(got))) return false;
+    if (!WriteAllTo(to, buffer, static_cast<size_t>(got))) return false;
   }
 }
 
@@ -134,8 +126,7 @@ bool DecodeDisketteImage(int input_fd, int member_fd, int image_fd,
                          int output_fd) {
   archive* reader = archive_read_new();
   if (reader == nullptr) return false;
-  Found found =
-      ReadArchive(reader, input_fd, member_fd, image_fd, output_fd);
+  Found found = ReadArchive(reader, input_fd, member_fd, image_fd, output_fd);
   archive_read_free(reader);
   if (found == Found::kNotAnArchive) {
     return ReadSectorImage(input_fd, output_fd, kLargestDecodedImage);

@@ -91,8 +91,7 @@ class HostDriveMap : public DriveMap {
     }
     // Not a FAT volume as it stands: perhaps a compressed, archived or
     // sector image of one, decoded apart from the program.
-    std::vector<uint8_t> decoded =
-        DecodeInChild(image.fd(), decoder_, limits_);
+    std::vector<uint8_t> decoded = DecodeInChild(image.fd(), decoder_, limits_);
     MemoryImageSource plain(decoded);
     return ReadFatRootDirectory(plain);
   }

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 // The library's header needs size_t declared first.
 #include <libdsk.h>
+
+#include "platform/decoding_child.h"
 
 namespace vorplex {
 namespace {
@@ -20,16 +23,6 @@ constexpr const char* kFormats[] = {"imd",  "tele", "copyqm", "dsk", "edsk",
 void Quiet(const char*) {}
 void QuietEnd() {}
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t put = write(fd, data, size);
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
 bool CopySectors(DSK_PDRIVER drive, int output_fd, uint64_t max_output) {
   DSK_GEOMETRY geometry;
   if (dsk_getgeom(drive, &geometry) != DSK_ERR_OK) return false;
@@ -40,12 +33,18 @@ bool CopySectors(DSK_PDRIVER drive, int output_fd, uint64_t max_output) {
       sectors > max_output / size) {
     return false;
   }
-  std::vector<uint8_t> sector(size);
-  for (uint64_t n = 0; n < sectors; ++n) {
-    if (dsk_lread(drive, &geometry, sector.data(), n) != DSK_ERR_OK ||
-        !WriteAll(output_fd, sector.data(), sector.size())) {
-      return false;
+  // Whole tracks go out at once rather than sector by sector.
+  const uint64_t per_write = std::max<uint64_t>(1, (1 << 16) / size);
+  std::vector<uint8_t> buffer(per_write * size);
+  for (uint64_t n = 0; n < sectors;) {
+    uint64_t count = std::min(per_write, sectors - n);
+    for (uint64_t i = 0; i < count; ++i, ++n) {
+      if (dsk_lread(drive, &geometry, buffer.data() + i * size, n) !=
+          DSK_ERR_OK) {
+        return false;
+      }
     }
+    if (!WriteAllTo(output_fd, buffer.data(), count * size)) return false;
   }
   return true;
 }

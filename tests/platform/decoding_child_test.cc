@@ -59,10 +59,10 @@ bool ReportWhatItMayDo(int, int, int, int output) {
   }
   int written = open("/dev/null", O_WRONLY);
   int read_only = open("/dev/null", O_RDONLY);
-  return Put(output, std::to_string(open_fds) + " open | write " +
-                         (written < 0 && errno == EACCES ? "refused"
-                                                         : "allowed") +
-                         " | read " + (read_only >= 0 ? "allowed" : "refused"));
+  return Put(output,
+             std::to_string(open_fds) + " open | write " +
+                 (written < 0 && errno == EACCES ? "refused" : "allowed") +
+                 " | read " + (read_only >= 0 ? "allowed" : "refused"));
 }
 
 bool Crash(int, int, int, int output) {
@@ -145,9 +145,9 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
     ChildDecoder decoder;
   };
   std::vector<Case> cases = {
-      {"crash", Crash},         {"failure", Fail},
-      {"exception", Throw},     {"forbidden call", OpenSocket},
-      {"endless work", Spin},   {"endless wait", WaitForInput},
+      {"crash", Crash},           {"failure", Fail},
+      {"exception", Throw},       {"forbidden call", OpenSocket},
+      {"endless work", Spin},     {"endless wait", WaitForInput},
       {"too much output", Flood},
   };
   if (!kAddressSanitizer) cases.push_back({"too much memory", Hoard});

@@ -29,11 +29,11 @@ TEST(ImageForms, EachFormListsWhatThePlainImageLists) {
       MakeHostDriveMap(Fixture("fat12.img"), "")->ListRootFiles('A');
   ASSERT_EQ(plain.size(), 6u);
   for (const char* name :
-       {"fat12.imd", "fat12.td0", "fat12.cqm", "fat12.ldbs", "fat12.qrst",
-        "fat12.cfi", "fat12.dsk.gz", "fat12.edsk.gz", "fat12.ydsk.gz",
-        "fat12.jv3.gz", "fat12.img.gz", "fat12.img.bz2", "fat12.img.xz",
-        "fat12.img.zst", "fat12.img.lz", "fat12.zip", "fat12.7z",
-        "fat12.tar.gz", "fat12.imd.zip", "fat12.imd.gz"}) {
+       {"fat12.imd",     "fat12.td0",     "fat12.cqm",     "fat12.ldbs",
+        "fat12.qrst",    "fat12.cfi",     "fat12.dsk.gz",  "fat12.edsk.gz",
+        "fat12.ydsk.gz", "fat12.jv3.gz",  "fat12.img.gz",  "fat12.img.bz2",
+        "fat12.img.xz",  "fat12.img.zst", "fat12.img.lz",  "fat12.zip",
+        "fat12.7z",      "fat12.tar.gz",  "fat12.imd.zip", "fat12.imd.gz"}) {
     auto drives = MakeHostDriveMap(Fixture(name), "");
     EXPECT_EQ(drives->ListRootFiles('A'), plain) << name;
   }

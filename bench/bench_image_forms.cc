@@ -1,6 +1,9 @@
 // Listing a 1.44 MB diskette kept as a plain image, an ImageDisk image and
 // a gzip-compressed image: the last two go through the decoding child,
-// whose start is part of each listing.
+// whose start is part of each listing. The scans of these forms into a
+// catalogue are registered with the other scans.
+#include "bench_image_forms.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -28,11 +31,8 @@ void ListDrive(benchmark::State& state, const std::string& path) {
 }
 
 void BM_ListDiskette_Plain(benchmark::State& state) {
-  testing::TempFolder folder;
-  const std::string path = folder.PathOf("hd.img");
-  WriteWhole(path,
-             RunCommand("gzip -dc '" + Fixture("fat12_1440k.img.gz") + "'"));
-  ListDrive(state, path);
+  DisketteForms forms;
+  ListDrive(state, forms.plain);
 }
 void BM_ListDiskette_ImageDisk(benchmark::State& state) {
   ListDrive(state, Fixture("fat12_1440k.imd"));
@@ -46,4 +46,14 @@ BENCHMARK(BM_ListDiskette_ImageDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListDiskette_Gzip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+DisketteForms::DisketteForms()
+    : plain(folder.PathOf("hd.img")),
+      image_disk(Fixture("fat12_1440k.imd")),
+      gzip(Fixture("fat12_1440k.img.gz")),
+      names({"ALONGF~1.TXT", "ARCHIVE.TXT", "LAST.DAT", "PLAIN.TXT", "README",
+             "READONLY.TXT"}) {
+  WriteWhole(plain, RunCommand("gzip -dc '" + gzip + "'"));
+}
+
 }  // namespace vorplex::bench

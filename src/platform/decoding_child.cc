@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <string>
 
 #include "platform/numbered_error.h"
 
@@ -65,9 +66,13 @@ void CloseAllBut(const ChildFiles& files) {
 [[noreturn]] void RunChild(int input_fd, int output_fd, ChildDecoder decoder,
                            const ChildLimits& limits) {
   ResetSignals();
-  // Clear of the standard files before they are replaced.
-  input_fd = fcntl(input_fd, F_DUPFD, 3);
-  output_fd = fcntl(output_fd, F_DUPFD, 3);
+  // The input opened anew, so that the child's reads move no offset the
+  // parent shares; both files clear of the standard ones, which are
+  // replaced.
+  const std::string input_name = "/proc/self/fd/" + std::to_string(input_fd);
+  int own_input = open(input_name.c_str(), O_RDONLY | O_CLOEXEC);
+  input_fd = own_input < 0 ? -1 : fcntl(own_input, F_DUPFD_CLOEXEC, 3);
+  output_fd = fcntl(output_fd, F_DUPFD_CLOEXEC, 3);
   if (input_fd < 0 || output_fd < 0) _exit(2);
   SilenceStandardFiles();
   ChildFiles files{input_fd, output_fd, memfd_create("member", MFD_CLOEXEC),

@@ -12,6 +12,7 @@
 #include "platform/fat_reader.h"
 #include "platform/image_source.h"
 #include "platform/numbered_error.h"
+#include "platform/recorded_reads.h"
 #include "platform/sector_image_reader.h"
 
 namespace vorplex {
@@ -28,17 +29,6 @@ uint64_t SizeOf(int fd) {
   return fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
-bool CopyFile(int from, int to) {
-  uint8_t buffer[1 << 16];
-  if (lseek(from, 0, SEEK_SET) != 0) return false;
-  for (;;) {
-    ssize_t got = read(from, buffer, sizeof buffer);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!WriteAllTo(to, buffer, static_cast<size_t>(got))) return false;
-  }
-}
-
 // True when the file holds a FAT volume, of a geometry the reader takes or
 // not.
 bool IsFatVolume(int fd) {
@@ -51,13 +41,28 @@ bool IsFatVolume(int fd) {
   return true;
 }
 
-// Puts the plain image of the member held in `member_fd` into `image_fd`;
-// false when the member is not a diskette image.
-bool TakeImage(int member_fd, int image_fd) {
-  if (!Empty(image_fd)) return false;
-  if (IsFatVolume(member_fd)) return CopyFile(member_fd, image_fd);
-  return ReadSectorImage(member_fd, image_fd, kLargestDecodedImage) &&
-         IsFatVolume(image_fd);
+// Lists the root directory of `image` and sends the reads that took to
+// `output_fd`; a listing that fails sends the reads it made before.
+bool SendListingReads(ImageSource& image, int output_fd) {
+  RecordingImageSource recording(image);
+  try {
+    ReadFatRootDirectory(recording);
+  } catch (const NumberedError&) {
+  }
+  return recording.WriteTo(output_fd);
+}
+
+// The file that holds the plain image of the member in `member_fd`: that
+// file itself, or `image_fd` with the member's sectors decoded into it; -1
+// when the member is not a diskette image.
+int PlainImageOf(int member_fd, int image_fd) {
+  if (IsFatVolume(member_fd)) return member_fd;
+  if (!Empty(image_fd) ||
+      !ReadSectorImage(member_fd, image_fd, kLargestDecodedImage) ||
+      !IsFatVolume(image_fd)) {
+    return -1;
+  }
+  return image_fd;
 }
 
 bool SpoolMember(archive* reader, int member_fd) {
@@ -114,8 +119,12 @@ Found ReadArchive(archive* reader, int input_fd, int member_fd, int image_fd,
     if (first && IsBareFile(reader)) return Found::kNotAnArchive;
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
     if (!SpoolMember(reader, member_fd)) return Found::kFailed;
-    if (!TakeImage(member_fd, image_fd)) continue;
-    if (++images > 1 || !CopyFile(image_fd, output_fd)) return Found::kFailed;
+    int plain = PlainImageOf(member_fd, image_fd);
+    if (plain < 0) continue;
+    DescriptorImageSource image(plain, SizeOf(plain));
+    if (++images > 1 || !SendListingReads(image, output_fd)) {
+      return Found::kFailed;
+    }
   }
   return images == 1 ? Found::kImage : Found::kFailed;
 }
@@ -129,7 +138,9 @@ bool DecodeDisketteImage(int input_fd, int member_fd, int image_fd,
   Found found = ReadArchive(reader, input_fd, member_fd, image_fd, output_fd);
   archive_read_free(reader);
   if (found == Found::kNotAnArchive) {
-    return ReadSectorImage(input_fd, output_fd, kLargestDecodedImage);
+    return UseSectorImage(
+        input_fd, kLargestDecodedImage,
+        [&](ImageSource& image) { return SendListingReads(image, output_fd); });
   }
   return found == Found::kImage;
 }

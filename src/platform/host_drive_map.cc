@@ -17,6 +17,7 @@
 #include "platform/host_errors.h"
 #include "platform/image_source.h"
 #include "platform/numbered_error.h"
+#include "platform/recorded_reads.h"
 
 namespace vorplex {
 namespace {
@@ -90,9 +91,10 @@ class HostDriveMap : public DriveMap {
       if (error.number() != 57) throw;
     }
     // Not a FAT volume as it stands: perhaps a compressed, archived or
-    // sector image of one, decoded apart from the program.
+    // sector image of one, decoded apart from the program, which sends back
+    // the parts of the plain image that its listing reads.
     std::vector<uint8_t> decoded = DecodeInChild(image.fd(), decoder_, limits_);
-    MemoryImageSource plain(decoded);
+    RecordedImageSource plain(decoded, kLargestDecodedImage);
     return ReadFatRootDirectory(plain);
   }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include <libdsk.h>
 
 #include "platform/decoding_child.h"
+#include "platform/numbered_error.h"
 
 namespace vorplex {
 namespace {
@@ -23,35 +26,68 @@ constexpr const char* kFormats[] = {"imd",  "tele", "copyqm", "dsk", "edsk",
 void Quiet(const char*) {}
 void QuietEnd() {}
 
-bool CopySectors(DSK_PDRIVER drive, int output_fd, uint64_t max_output) {
+// The logical sectors of an open image, decoded as they are read; the
+// last one read is kept.
+class SectorImageSource : public ImageSource {
+ public:
+  SectorImageSource(DSK_PDRIVER drive, const DSK_GEOMETRY& geometry,
+                    uint64_t sectors)
+      : drive_(drive),
+        geometry_(geometry),
+        sectors_(sectors),
+        sector_(geometry.dg_secsize) {}
+  uint64_t Size() const override { return sectors_ * sector_.size(); }
+
+  void Read(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > Size() || out.size() > Size() - offset) RaiseError(57);
+    const uint64_t size = sector_.size();
+    size_t done = 0;
+    while (done < out.size()) {
+      const uint64_t at = offset + done;
+      Load(at / size);
+      const size_t skip = static_cast<size_t>(at % size);
+      const size_t count = std::min(out.size() - done, sector_.size() - skip);
+      std::copy_n(sector_.begin() + static_cast<std::ptrdiff_t>(skip), count,
+                  out.begin() + static_cast<std::ptrdiff_t>(done));
+      done += count;
+    }
+  }
+
+ private:
+  void Load(uint64_t sector) {
+    if (sector == loaded_) return;
+    loaded_ = UINT64_MAX;
+    if (dsk_lread(drive_, &geometry_, sector_.data(), sector) != DSK_ERR_OK) {
+      RaiseError(57);
+    }
+    loaded_ = sector;
+  }
+
+  DSK_PDRIVER drive_;
+  DSK_GEOMETRY geometry_;
+  uint64_t sectors_;
+  std::vector<uint8_t> sector_;
+  uint64_t loaded_ = UINT64_MAX;
+};
+
+bool UseOpenImage(DSK_PDRIVER drive, uint64_t max_size,
+                  const std::function<bool(ImageSource&)>& use) {
   DSK_GEOMETRY geometry;
   if (dsk_getgeom(drive, &geometry) != DSK_ERR_OK) return false;
   const uint64_t sectors = static_cast<uint64_t>(geometry.dg_cylinders) *
                            geometry.dg_heads * geometry.dg_sectors;
   const uint64_t size = geometry.dg_secsize;
-  if (sectors == 0 || size == 0 || size > 65536 ||
-      sectors > max_output / size) {
+  if (sectors == 0 || size == 0 || size > 65536 || sectors > max_size / size) {
     return false;
   }
-  // Whole tracks go out at once rather than sector by sector.
-  const uint64_t per_write = std::max<uint64_t>(1, (1 << 16) / size);
-  std::vector<uint8_t> buffer(per_write * size);
-  for (uint64_t n = 0; n < sectors;) {
-    uint64_t count = std::min(per_write, sectors - n);
-    for (uint64_t i = 0; i < count; ++i, ++n) {
-      if (dsk_lread(drive, &geometry, buffer.data() + i * size, n) !=
-          DSK_ERR_OK) {
-        return false;
-      }
-    }
-    if (!WriteAllTo(output_fd, buffer.data(), count * size)) return false;
-  }
-  return true;
+  SectorImageSource image(drive, geometry, sectors);
+  return use(image);
 }
 
 }  // namespace
 
-bool ReadSectorImage(int image_fd, int output_fd, uint64_t max_output) {
+bool UseSectorImage(int image_fd, uint64_t max_size,
+                    const std::function<bool(ImageSource&)>& use) {
   dsk_reportfunc_set(Quiet, QuietEnd);
   // The drivers open their input by name.
   const std::string name = "/proc/self/fd/" + std::to_string(image_fd);
@@ -60,11 +96,32 @@ bool ReadSectorImage(int image_fd, int output_fd, uint64_t max_output) {
     if (dsk_open(&drive, name.c_str(), format, nullptr) != DSK_ERR_OK) {
       continue;
     }
-    bool copied = CopySectors(drive, output_fd, max_output);
+    bool used = false;
+    try {
+      used = UseOpenImage(drive, max_size, use);
+    } catch (...) {
+      dsk_close(&drive);
+      throw;
+    }
     dsk_close(&drive);
-    return copied;
+    return used;
   }
   return false;
+}
+
+bool ReadSectorImage(int image_fd, int output_fd, uint64_t max_output) {
+  return UseSectorImage(image_fd, max_output, [&](ImageSource& image) {
+    // A track's worth or so at a time.
+    std::vector<uint8_t> buffer(1 << 16);
+    for (uint64_t at = 0; at < image.Size();) {
+      auto count = static_cast<size_t>(
+          std::min<uint64_t>(buffer.size(), image.Size() - at));
+      image.Read(at, std::span(buffer).first(count));
+      if (!WriteAllTo(output_fd, buffer.data(), count)) return false;
+      at += count;
+    }
+    return true;
+  });
 }
 
 }  // namespace vorplex

@@ -116,9 +116,12 @@ TEST(DecodingChild, SendsBackWhatTheDecoderWrites) {
   int fd = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   std::string decoded = Decoded(fd, CopyInput, {});
+  // The child's reads leave the parent's offset alone.
+  std::string again = Decoded(fd, CopyInput, {});
   close(fd);
   EXPECT_EQ(decoded.size(), 10265u);
   EXPECT_EQ(decoded.substr(0, 4), "IMD ");
+  EXPECT_EQ(again, decoded);
 }
 
 TEST(DecodingChild, HoldsOnlyItsOwnFilesAndMayOnlyRead) {

@@ -47,9 +47,9 @@ constexpr int kAllowed[] = {
     SYS_mprotect,     SYS_madvise,        SYS_brk,         SYS_futex,
     SYS_getpid,       SYS_gettid,         SYS_getrandom,   SYS_clock_gettime,
     SYS_rt_sigaction, SYS_rt_sigprocmask, SYS_sigaltstack, SYS_rt_sigreturn,
-    SYS_sched_yield,  SYS_getrlimit,      SYS_prlimit64,   SYS_exit,
-    SYS_exit_group,   SYS_statx,          SYS_getcwd,      SYS_readlinkat,
-    SYS_getuid,       SYS_geteuid,        SYS_getgid,      SYS_getegid,
+    SYS_sched_yield,  SYS_getrlimit,      SYS_exit,        SYS_exit_group,
+    SYS_statx,        SYS_getcwd,         SYS_readlinkat,  SYS_getuid,
+    SYS_geteuid,      SYS_getgid,         SYS_getegid,
 #if defined(SYS_stat)
     SYS_stat,         SYS_lstat,          SYS_readlink,
 #endif
@@ -79,6 +79,31 @@ void AddOpenRule(std::vector<sock_filter>& program, int number,
       Statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & 0xffff)));
 }
 
+// prlimit64 only to read the child's own limits (what getrlimit does):
+// another process's limits, or new ones, fail with EPERM.
+void AddOwnLimitsRule(std::vector<sock_filter>& program) {
+  auto argument_word = [](unsigned argument, unsigned word) {
+    return static_cast<uint32_t>(offsetof(seccomp_data, args) +
+                                 argument * sizeof(uint64_t) +
+                                 word * sizeof(uint32_t));
+  };
+  program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_prlimit64, 0, 10));
+  // pid (argument 0) and the new limits' address (argument 2) both 0;
+  // each test that fails jumps to the EPERM at the end.
+  uint8_t to_refusal = 7;
+  for (unsigned argument : {0u, 2u}) {
+    for (unsigned word : {0u, 1u}) {
+      program.push_back(
+          Statement(BPF_LD | BPF_W | BPF_ABS, argument_word(argument, word)));
+      program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, to_refusal));
+      to_refusal = static_cast<uint8_t>(to_refusal - 2);
+    }
+  }
+  program.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  program.push_back(
+      Statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & 0xffff)));
+}
+
 bool InstallFilter() {
   if (kAuditArch == 0) return false;
   std::vector<sock_filter> program;
@@ -93,6 +118,7 @@ bool InstallFilter() {
         Jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1));
     program.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   }
+  AddOwnLimitsRule(program);
   AddOpenRule(program, SYS_openat, 2);
   program.push_back(
       Statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
@@ -123,12 +149,14 @@ void Limit(int resource, rlim_t soft, rlim_t hard) {
 
 }  // namespace
 
+bool ChildAddressSpaceIsLimited() { return !kAddressSanitizer; }
+
 bool ConfineDecodingChild(const ChildLimits& limits) {
   Limit(RLIMIT_CORE, 0, 0);
   Limit(RLIMIT_CPU, limits.cpu_seconds, limits.cpu_seconds + 1);
   Limit(RLIMIT_FSIZE, limits.max_output + 1, limits.max_output + 1);
   // The sanitizers reserve terabytes of shadow memory up front.
-  if (!kAddressSanitizer) {
+  if (ChildAddressSpaceIsLimited()) {
     rlim_t address_space = MappedBytes() + limits.memory_budget;
     Limit(RLIMIT_AS, address_space, address_space);
   }

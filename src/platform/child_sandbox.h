@@ -23,4 +23,8 @@ struct ChildLimits {
 // are in force either way.
 bool ConfineDecodingChild(const ChildLimits& limits);
 
+// False in a build with the address sanitizer, whose shadow memory leaves
+// no room for a limit on the child's address space, which is then not set.
+bool ChildAddressSpaceIsLimited();
+
 }  // namespace vorplex

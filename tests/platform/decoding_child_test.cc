@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,18 +20,6 @@
 
 namespace vorplex {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 std::string Fixture(const std::string& name) {
   return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
@@ -58,11 +47,17 @@ bool ReportWhatItMayDo(int, int, int, int output) {
     if (fcntl(fd, F_GETFD) >= 0) ++open_fds;
   }
   int written = open("/dev/null", O_WRONLY);
+  bool write_refused = written < 0 && errno == EACCES;
   int read_only = open("/dev/null", O_RDONLY);
-  return Put(output,
-             std::to_string(open_fds) + " open | write " +
-                 (written < 0 && errno == EACCES ? "refused" : "allowed") +
-                 " | read " + (read_only >= 0 ? "allowed" : "refused"));
+  rlimit limit;
+  bool own_limits = getrlimit(RLIMIT_NOFILE, &limit) == 0;
+  bool others_limits = prlimit(1, RLIMIT_NOFILE, nullptr, &limit) == 0;
+  return Put(output, std::to_string(open_fds) + " open | write " +
+                         (write_refused ? "refused" : "allowed") + " | read " +
+                         (read_only >= 0 ? "allowed" : "refused") +
+                         " | own limits " + (own_limits ? "read" : "refused") +
+                         " | others' limits " +
+                         (others_limits ? "read" : "refused"));
 }
 
 bool Crash(int, int, int, int output) {
@@ -133,8 +128,11 @@ TEST(DecodingChild, HoldsOnlyItsOwnFilesAndMayOnlyRead) {
   close(input);
   close(inherited);
   // The standard files (on /dev/null), its input, its pipe, two scratch
-  // files; an open for writing fails, one for reading works.
-  EXPECT_EQ(report, "7 open | write refused | read allowed");
+  // files; an open for writing fails, one for reading works; it may read
+  // its own limits and not another process's.
+  EXPECT_EQ(report,
+            "7 open | write refused | read allowed | own limits read | "
+            "others' limits refused");
 }
 
 TEST(DecodingChild, EveryFailureOfTheChildIs57) {
@@ -153,7 +151,7 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
       {"endless work", Spin},     {"endless wait", WaitForInput},
       {"too much output", Flood},
   };
-  if (!kAddressSanitizer) cases.push_back({"too much memory", Hoard});
+  if (ChildAddressSpaceIsLimited()) cases.push_back({"too much memory", Hoard});
   for (const Case& c : cases) {
     // A pipe kept open: the input that never ends.
     int never_ends[2];

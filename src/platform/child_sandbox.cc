@@ -39,6 +39,7 @@ constexpr bool kAddressSanitizer = false;
 
 // The system calls the decoders make once their input is open: stdio and
 // malloc, the libraries' reads and seeks, the sanitizers' bookkeeping.
+// Opens and prlimit64 have rules of their own below.
 constexpr int kAllowed[] = {
     SYS_read,         SYS_write,          SYS_pread64,     SYS_pwrite64,
     SYS_readv,        SYS_writev,         SYS_lseek,       SYS_close,
@@ -50,6 +51,8 @@ constexpr int kAllowed[] = {
     SYS_sched_yield,  SYS_getrlimit,      SYS_exit,        SYS_exit_group,
     SYS_statx,        SYS_getcwd,         SYS_readlinkat,  SYS_getuid,
     SYS_geteuid,      SYS_getgid,         SYS_getegid,
+    // The sanitizers probe memory through a pipe of their own.
+    SYS_pipe2,
 #if defined(SYS_stat)
     SYS_stat,         SYS_lstat,          SYS_readlink,
 #endif

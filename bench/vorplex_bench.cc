@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_files.h"
+#include "bench_image_forms.h"
 #include "bench_terminal.h"
 #include "catalog/records.h"
 #include "catalog/replace_catalog.h"
@@ -425,6 +426,11 @@ void BM_ScanImage(benchmark::State& state, const Workload* workload,
   Scan(state, workload, diskettes->image, diskettes->image_names);
 }
 
+void BM_ScanForm(benchmark::State& state, const Workload* workload,
+                 const DisketteForms* forms, const std::string* path) {
+  Scan(state, workload, *path, forms->names);
+}
+
 void BM_ScanFolder(benchmark::State& state, const Workload* workload,
                    const Diskettes* diskettes) {
   Scan(state, workload, diskettes->folder.PathOf("files"),
@@ -501,6 +507,7 @@ int main(int argc, char** argv) {
   std::vector<int64_t> sizes = TakeSizes(argc, argv);
   benchmark::Initialize(&argc, argv);
   Diskettes diskettes;
+  DisketteForms forms;
   std::vector<std::unique_ptr<Workload>> workloads;
   for (int64_t size : sizes) {
     std::printf("Generating a catalogue of %lld records\n",
@@ -533,6 +540,9 @@ int main(int argc, char** argv) {
     add("EditorLocate", BM_EditorLocate);
     add("ScanImage224", BM_ScanImage, &diskettes);
     add("ScanFolder10000", BM_ScanFolder, &diskettes);
+    add("ScanPlain1440k", BM_ScanForm, &forms, &forms.plain);
+    add("ScanImageDisk1440k", BM_ScanForm, &forms, &forms.image_disk);
+    add("ScanGzip1440k", BM_ScanForm, &forms, &forms.gzip);
     benchmark::RegisterBenchmark(("TerminalOfSort" + suffix).c_str(),
                                  BM_TerminalOfSort, workload)
         ->Unit(benchmark::kMillisecond)

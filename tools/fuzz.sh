@@ -21,7 +21,8 @@ for source in tests/fuzz/*_fuzzer.cc; do
     tail -n 60 "$work.log"
     status=1
   else
-    grep -E '^(stat::number_of_executed_units|Done)' "$work.log" || true
+    # The final coverage: edges (cov) and features (ft) reached.
+    grep -E '^(stat::number_of_executed_units|Done)|DONE +cov:' "$work.log" || true
   fi
   rm -rf "$work" "$work.log"
 done

@@ -8,7 +8,10 @@
 #   package  the Debian package build
 set -euo pipefail
 
-run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev)
+run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev
+              libarchive-dev libdsk4-dev)
+# Only tools/make-fixtures.sh needs: dosfstools mtools libdsk-utils faketime
+# bzip2 xz-utils zstd lzip zip 7zip (the fixtures are committed).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux
                locales) # locale sources: the tests make a Latin-1 locale
 fuzz_packages=(clang)

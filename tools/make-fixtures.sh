@@ -2,8 +2,9 @@
 # Makes the diskette images in tests/fixtures that the drive tests read:
 # clean FAT12, FAT16 and FAT32 volumes, a full root directory, DOS 1.x
 # diskettes without a parameter block, and damaged copies. Needs mkfs.fat
-# (dosfstools) and mtools; the images are committed, so the tests need
-# neither. A fixed date, fixed volume ids and `mkfs.fat --invariant` give the
+# (dosfstools) and mtools, and for the images in other forms dsktrans
+# (libdsk-utils), faketime, gzip, bzip2, xz-utils, zstd, lzip, zip and 7zip;
+# the images are committed, so the tests need none of them. A fixed date, fixed volume ids and `mkfs.fat --invariant` give the
 # same bytes on every run.
 set -euo pipefail
 
@@ -229,5 +230,77 @@ poke "$(variant fat32_inactive_fat fat32 4096)" 40 $(le16 $((0x80 | 1)))
 # count.
 format "$out/fat32_too_few_clusters.img" 100 -F 32 -s 1 -f 1
 trim "$out/fat32_too_few_clusters.img"
+
+# --- the same diskette in other forms -----------------------------------------
+
+# Sector images written by the disk-image library, compressed streams and
+# archives of fat12.img; they must list exactly what fat12.img lists. The
+# clock is frozen for the formats that record the time they were written.
+cp "$out/fat12.img" "$work/fat12.img"
+rm -f "$out"/fat12.{imd,td0,cqm,ldbs,qrst,cfi,zip,7z} "$out"/fat12_1440k.* \
+  "$out"/fat12.*.{gz,bz2,xz,zst,lz,zip} \
+  "$out"/bad_*.{imd,td0,gz,zip}
+sector_image() {
+  faketime '1980-01-01 00:00:00' dsktrans -otype "$1" "$work/fat12.img" "$2" \
+    >/dev/null 2>&1
+}
+sector_image imd "$out/fat12.imd"
+sector_image tele "$out/fat12.td0"
+sector_image copyqm "$out/fat12.cqm"
+sector_image ldbs "$out/fat12.ldbs"
+sector_image qrst "$out/fat12.qrst"
+sector_image cfi "$out/fat12.cfi"
+# Formats that keep every sector in full are committed compressed.
+for type in dsk edsk ydsk jv3; do
+  sector_image "$type" "$work/fat12.$type"
+  gzip -9 -n -c "$work/fat12.$type" >"$out/fat12.$type.gz"
+done
+
+gzip -9 -n -c "$work/fat12.img" >"$out/fat12.img.gz"
+bzip2 -9 -c "$work/fat12.img" >"$out/fat12.img.bz2"
+xz -9 -c "$work/fat12.img" >"$out/fat12.img.xz"
+zstd -q -19 -c "$work/fat12.img" >"$out/fat12.img.zst"
+lzip -9 -c "$work/fat12.img" >"$out/fat12.img.lz"
+
+# Archives hold the image with a text file beside it.
+mkdir "$work/archive"
+cp "$work/fat12.img" "$work/archive/DISK1.IMG"
+printf 'Disk one of the set.\r\n' >"$work/archive/README.TXT"
+touch -d "@$SOURCE_DATE_EPOCH" "$work/archive"/*
+in_archive() { (cd "$work/archive" && "$@"); }
+in_archive zip -q -X -9 "$out/fat12.zip" README.TXT DISK1.IMG
+in_archive 7zz a -bd -bso0 -mtm=off -mtc=off -mta=off "$out/fat12.7z" \
+  README.TXT DISK1.IMG
+in_archive tar --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
+  -cf - README.TXT DISK1.IMG | gzip -9 -n >"$out/fat12.tar.gz"
+cp "$out/fat12.imd" "$work/archive/DISK1.IMD"
+touch -d "@$SOURCE_DATE_EPOCH" "$work/archive/DISK1.IMD"
+in_archive zip -q -X -9 "$out/fat12.imd.zip" README.TXT DISK1.IMD
+gzip -9 -n -c "$out/fat12.imd" >"$out/fat12.imd.gz"
+
+# A 1.44 MB diskette for the benchmarks, as a sector image and compressed.
+format "$work/hd.img" 1440 -F 12 -n "DISK HD"
+fill_standard "$work/hd.img"
+faketime '1980-01-01 00:00:00' dsktrans -otype imd "$work/hd.img" \
+  "$out/fat12_1440k.imd" >/dev/null 2>&1
+gzip -9 -n -c "$work/hd.img" >"$out/fat12_1440k.img.gz"
+
+# Damaged ones: cut short, headers overwritten, archives with two images or
+# none.
+# half_of FILE: its first half.
+half_of() { head -c $(($(stat -c %s "$1") / 2)) "$1"; }
+half_of "$out/fat12.imd" >"$out/bad_truncated.imd"
+cp "$out/fat12.imd" "$out/bad_header.imd"
+poke "$out/bad_header.imd" 0 58 58 58
+cp "$out/fat12.td0" "$out/bad_header.td0"
+poke "$out/bad_header.td0" 2 ff ff ff ff ff ff ff ff
+half_of "$out/fat12.img.gz" >"$out/bad_truncated.img.gz"
+# Reserved flag bits set in the gzip header.
+cp "$out/fat12.img.gz" "$out/bad_header.img.gz"
+poke "$out/bad_header.img.gz" 3 e0
+cp -p "$work/archive/DISK1.IMG" "$work/archive/DISK2.IMG"
+in_archive zip -q -X -9 "$out/bad_two_images.zip" DISK1.IMG DISK2.IMG
+in_archive zip -q -X -9 "$out/bad_no_image.zip" README.TXT
+half_of "$out/fat12.zip" >"$out/bad_truncated.zip"
 
 ls -l "$out"

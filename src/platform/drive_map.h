@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/decoding_child.h"
+
 namespace vorplex {
 
 class DriveMap {
@@ -18,8 +20,14 @@ class DriveMap {
 };
 
 // Drives mapped to the paths `drive_a` and `drive_b` (image, block device
-// or folder).
+// or folder). An image file that is not a FAT volume as it stands is
+// decoded (compressed, archived or sector images) in a confined child.
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b);
+// The same with the child's decoder and limits given, for tests.
+std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
+                                           std::string drive_b,
+                                           ChildDecoder decoder,
+                                           const ChildLimits& limits);
 
 }  // namespace vorplex

@@ -1,5 +1,6 @@
 // The drives A: and B: mapped to paths of this machine: a FAT diskette image
-// or block device, read directly, or a folder.
+// or block device, read directly, an image in another form, decoded in a
+// child process, or a folder.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -8,12 +9,15 @@
 
 #include <cerrno>
 
+#include "platform/decoding_child.h"
+#include "platform/diskette_image_decoder.h"
 #include "platform/drive_map.h"
 #include "platform/fat_reader.h"
 #include "platform/folder_lister.h"
 #include "platform/host_errors.h"
 #include "platform/image_source.h"
 #include "platform/numbered_error.h"
+#include "platform/recorded_reads.h"
 
 namespace vorplex {
 namespace {
@@ -23,15 +27,11 @@ namespace {
 }
 
 // An image file or block device read in small pieces.
-class DeviceImageSource : public ImageSource {
+class DeviceImageSource : public DescriptorImageSource {
  public:
   DeviceImageSource(const std::string& path, bool block_device)
-      : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {
-    // The floppy driver refuses to open a drive without a diskette.
-    if (fd_ < 0 && errno == ENXIO && block_device) RaiseError(71);
-    if (fd_ < 0) RaiseDriveError(errno);
-  }
-  ~DeviceImageSource() override { close(fd_); }
+      : DescriptorImageSource(Open(path, block_device), 0) {}
+  ~DeviceImageSource() override { close(fd()); }
   DeviceImageSource(const DeviceImageSource&) = delete;
   DeviceImageSource& operator=(const DeviceImageSource&) = delete;
 
@@ -39,43 +39,40 @@ class DeviceImageSource : public ImageSource {
   // 71 for a block device without a medium.
   void CheckKind() {
     struct stat info;
-    if (fstat(fd_, &info) != 0) RaiseDriveError(errno);
+    if (fstat(fd(), &info) != 0) RaiseDriveError(errno);
     if (S_ISREG(info.st_mode)) {
-      size_ = static_cast<uint64_t>(info.st_size);
+      set_size(static_cast<uint64_t>(info.st_size));
       return;
     }
     if (!S_ISBLK(info.st_mode)) RaiseError(68);
-    if (ioctl(fd_, BLKGETSIZE64, &size_) != 0) {
-      off_t end = lseek(fd_, 0, SEEK_END);
+    uint64_t size = 0;
+    if (ioctl(fd(), BLKGETSIZE64, &size) != 0) {
+      off_t end = lseek(fd(), 0, SEEK_END);
       if (end < 0) RaiseDriveError(errno);
-      size_ = static_cast<uint64_t>(end);
+      size = static_cast<uint64_t>(end);
     }
-    if (size_ == 0) RaiseError(71);
-  }
-
-  uint64_t Size() const override { return size_; }
-
-  void Read(uint64_t offset, std::span<uint8_t> out) override {
-    size_t done = 0;
-    while (done < out.size()) {
-      ssize_t got = pread(fd_, out.data() + done, out.size() - done,
-                          static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) RaiseDriveError(errno);
-      if (got == 0) RaiseError(57);  // the medium is shorter than it said
-      done += static_cast<size_t>(got);
-    }
+    if (size == 0) RaiseError(71);
+    set_size(size);
   }
 
  private:
-  int fd_;
-  uint64_t size_ = 0;
+  static int Open(const std::string& path, bool block_device) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // The floppy driver refuses to open a drive without a diskette.
+    if (fd < 0 && errno == ENXIO && block_device) RaiseError(71);
+    if (fd < 0) RaiseDriveError(errno);
+    return fd;
+  }
 };
 
 class HostDriveMap : public DriveMap {
  public:
-  HostDriveMap(std::string drive_a, std::string drive_b)
-      : drive_a_(std::move(drive_a)), drive_b_(std::move(drive_b)) {}
+  HostDriveMap(std::string drive_a, std::string drive_b, ChildDecoder decoder,
+               const ChildLimits& limits)
+      : drive_a_(std::move(drive_a)),
+        drive_b_(std::move(drive_b)),
+        decoder_(decoder),
+        limits_(limits) {}
 
   // The mapped path is looked at anew on every call, so a medium put in
   // after a failure is found on the retry.
@@ -87,19 +84,41 @@ class HostDriveMap : public DriveMap {
     if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) RaiseError(68);
     DeviceImageSource image(path, S_ISBLK(info.st_mode));
     image.CheckKind();
-    return ReadFatRootDirectory(image);
+    if (S_ISBLK(info.st_mode)) return ReadFatRootDirectory(image);
+    try {
+      return ReadFatRootDirectory(image);
+    } catch (const NumberedError& error) {
+      if (error.number() != 57) throw;
+    }
+    // Not a FAT volume as it stands: perhaps a compressed, archived or
+    // sector image of one, decoded apart from the program, which sends back
+    // the parts of the plain image that its listing reads.
+    std::vector<uint8_t> decoded = DecodeInChild(image.fd(), decoder_, limits_);
+    RecordedImageSource plain(decoded, kLargestDecodedImage);
+    return ReadFatRootDirectory(plain);
   }
 
  private:
   std::string drive_a_;
   std::string drive_b_;
+  ChildDecoder decoder_;
+  ChildLimits limits_;
 };
 
 }  // namespace
 
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b) {
-  return std::make_unique<HostDriveMap>(std::move(drive_a), std::move(drive_b));
+  return MakeHostDriveMap(std::move(drive_a), std::move(drive_b),
+                          DecodeDisketteImage, ChildLimits{});
+}
+
+std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
+                                           std::string drive_b,
+                                           ChildDecoder decoder,
+                                           const ChildLimits& limits) {
+  return std::make_unique<HostDriveMap>(std::move(drive_a), std::move(drive_b),
+                                        decoder, limits);
 }
 
 }  // namespace vorplex

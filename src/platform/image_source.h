@@ -27,4 +27,22 @@ class MemoryImageSource : public ImageSource {
   std::span<const uint8_t> bytes_;
 };
 
+// An image read from an open file (not owned) of `size` bytes.
+class DescriptorImageSource : public ImageSource {
+ public:
+  DescriptorImageSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  int fd() const { return fd_; }
+  // Raises 57 for a file shorter than `size`, a drive error for a failed
+  // read.
+  void Read(uint64_t offset, std::span<uint8_t> out) override;
+
+ protected:
+  void set_size(uint64_t size) { size_ = size; }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
 }  // namespace vorplex

@@ -1,0 +1,171 @@
+#include "platform/decoding_child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "platform/numbered_error.h"
+
+namespace vorplex {
+namespace {
+
+// Descriptors the child keeps; everything else it inherited is closed.
+struct ChildFiles {
+  int input;
+  int output;
+  int scratch_a;
+  int scratch_b;
+};
+
+void ResetSignals() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    sigaction(signal, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Standard input and output become /dev/null, so that nothing the
+// libraries print reaches the terminal.
+void SilenceStandardFiles() {
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (null >= 0) dup2(null, fd);
+  }
+  if (null > 2) close(null);
+}
+
+void CloseAllBut(const ChildFiles& files) {
+  int keep[] = {
+      0, 1, 2, files.input, files.output, files.scratch_a, files.scratch_b};
+  std::sort(std::begin(keep), std::end(keep));
+  unsigned first = 0;
+  for (int fd : keep) {
+    if (static_cast<unsigned>(fd) > first) {
+      close_range(first, static_cast<unsigned>(fd) - 1, 0);
+    }
+    first = static_cast<unsigned>(fd) + 1;
+  }
+  close_range(first, ~0u, 0);
+}
+
+[[noreturn]] void RunChild(int input_fd, int output_fd, ChildDecoder decoder,
+                           const ChildLimits& limits) {
+  ResetSignals();
+  // The input opened anew, so that the child's reads move no offset the
+  // parent shares; both files clear of the standard ones, which are
+  // replaced.
+  const std::string input_name = "/proc/self/fd/" + std::to_string(input_fd);
+  int own_input = open(input_name.c_str(), O_RDONLY | O_CLOEXEC);
+  input_fd = own_input < 0 ? -1 : fcntl(own_input, F_DUPFD_CLOEXEC, 3);
+  output_fd = fcntl(output_fd, F_DUPFD_CLOEXEC, 3);
+  if (input_fd < 0 || output_fd < 0) _exit(2);
+  SilenceStandardFiles();
+  ChildFiles files{input_fd, output_fd, memfd_create("member", MFD_CLOEXEC),
+                   memfd_create("image", MFD_CLOEXEC)};
+  if (files.scratch_a < 0 || files.scratch_b < 0) _exit(2);
+  CloseAllBut(files);
+  ConfineDecodingChild(limits);
+  bool decoded = false;
+  try {
+    decoded =
+        decoder(files.input, files.scratch_a, files.scratch_b, files.output);
+  } catch (...) {
+    decoded = false;
+  }
+  _exit(decoded ? 0 : 1);
+}
+
+// Reads the child's output until it closes its end, the output passes the
+// limit or the time is up; false in the two last cases.
+bool Collect(int fd, const ChildLimits& limits, std::vector<uint8_t>& bytes) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(limits.wall_milliseconds);
+  uint8_t buffer[1 << 16];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - Clock::now())
+                    .count();
+    if (left <= 0) return false;
+    pollfd ready{fd, POLLIN, 0};
+    int polled = poll(&ready, 1, static_cast<int>(left));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return false;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (bytes.size() + static_cast<size_t>(got) > limits.max_output) {
+      return false;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+}
+
+bool Succeeded(pid_t pid, bool kill_first) {
+  if (kill_first) kill(pid, SIGKILL);
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return !kill_first && waited == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool WriteAllTo(int fd, const void* data, size_t size) {
+  auto bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    ssize_t put = write(fd, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+std::vector<uint8_t> DecodeInChild(int input_fd, ChildDecoder decoder,
+                                   const ChildLimits& limits) {
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) RaiseError(57);
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    RaiseError(57);
+  }
+  if (pid == 0) RunChild(input_fd, pipe_ends[1], decoder, limits);
+  close(pipe_ends[1]);
+  std::vector<uint8_t> bytes;
+  bool collected = false;
+  try {
+    collected = Collect(pipe_ends[0], limits, bytes);
+  } catch (...) {
+    close(pipe_ends[0]);
+    Succeeded(pid, true);
+    throw;
+  }
+  close(pipe_ends[0]);
+  if (!Succeeded(pid, !collected)) RaiseError(57);
+  return bytes;
+}
+
+}  // namespace vorplex

@@ -1,0 +1,28 @@
+// Runs a decoder of untrusted image bytes in a child process that holds
+// nothing of the program, and takes back only what it decodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/child_sandbox.h"
+
+namespace vorplex {
+
+// Decodes the open file `input_fd` and writes the decoded bytes to
+// `output_fd`, using the empty files `scratch_a` and `scratch_b` as it needs;
+// false when the input is not something it decodes. Runs after fork.
+using ChildDecoder = bool (*)(int input_fd, int scratch_a, int scratch_b,
+                              int output_fd);
+
+// Writes all of `data` to `fd` for a decoder; false when it cannot.
+bool WriteAllTo(int fd, const void* data, size_t size);
+
+// The bytes `decoder` makes of `input_fd` in a confined child process.
+// Raises 57 when the child fails in any way: a decoding failure, a crash, a
+// forbidden system call, a limit of `limits` passed.
+std::vector<uint8_t> DecodeInChild(int input_fd, ChildDecoder decoder,
+                                   const ChildLimits& limits = {});
+
+}  // namespace vorplex

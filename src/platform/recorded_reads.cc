@@ -1,0 +1,74 @@
+#include "platform/recorded_reads.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/decoding_child.h"
+#include "platform/numbered_error.h"
+
+namespace vorplex {
+namespace {
+
+// The format: the image's size, then for every read its offset, its length
+// and its bytes; each number 8 bytes in the machine's order.
+bool WriteNumber(int fd, uint64_t number) {
+  return WriteAllTo(fd, &number, sizeof number);
+}
+
+uint64_t TakeNumber(std::span<const uint8_t>& bytes) {
+  uint64_t number;
+  if (bytes.size() < sizeof number) RaiseError(57);
+  std::memcpy(&number, bytes.data(), sizeof number);
+  bytes = bytes.subspan(sizeof number);
+  return number;
+}
+
+}  // namespace
+
+void RecordingImageSource::Read(uint64_t offset, std::span<uint8_t> out) {
+  inner_.Read(offset, out);
+  std::vector<uint8_t>& kept = reads_[offset];
+  if (kept.size() < out.size()) kept.assign(out.begin(), out.end());
+}
+
+bool RecordingImageSource::WriteTo(int fd) const {
+  if (!WriteNumber(fd, Size())) return false;
+  for (const auto& [offset, bytes] : reads_) {
+    if (!WriteNumber(fd, offset) || !WriteNumber(fd, bytes.size()) ||
+        !WriteAllTo(fd, bytes.data(), bytes.size())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+RecordedImageSource::RecordedImageSource(std::span<const uint8_t> bytes,
+                                         uint64_t max_size) {
+  size_ = TakeNumber(bytes);
+  if (size_ > max_size) RaiseError(57);
+  while (!bytes.empty()) {
+    uint64_t offset = TakeNumber(bytes);
+    uint64_t length = TakeNumber(bytes);
+    if (offset > size_ || length > size_ - offset || length > bytes.size()) {
+      RaiseError(57);
+    }
+    std::span<const uint8_t>& kept = reads_[offset];
+    if (kept.size() < length) kept = bytes.first(length);
+    bytes = bytes.subspan(length);
+  }
+}
+
+void RecordedImageSource::Read(uint64_t offset, std::span<uint8_t> out) {
+  // The recorded read that starts last at or before `offset`.
+  auto read = reads_.upper_bound(offset);
+  if (read == reads_.begin()) RaiseError(57);
+  --read;
+  const uint64_t skip = offset - read->first;
+  if (skip > read->second.size() || out.size() > read->second.size() - skip) {
+    RaiseError(57);
+  }
+  std::copy_n(read->second.begin() + static_cast<std::ptrdiff_t>(skip),
+              out.size(), out.begin());
+}
+
+}  // namespace vorplex

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/drive_map.h"
+#include "platform/folder_lock.h"
 #include "platform/host_files.h"
 #include "platform/host_terminal.h"
 #include "platform/printer_port.h"
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string error;
+  // Held until the process ends, so no other copy works in this folder.
+  auto lock = vorplex::FolderLock::Take(".", error);
+  if (!lock) {
+    std::fprintf(stderr, "vorplex: %s\n", error.c_str());
+    return 1;
+  }
   auto terminal = vorplex::OpenHostTerminal(error);
   if (!terminal) {
     std::fprintf(stderr, "vorplex: %s\n", error.c_str());

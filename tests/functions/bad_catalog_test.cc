@@ -103,10 +103,7 @@ struct Function {
   bool pending_sort = false;
 };
 
-void PurgeThenScan(Program& program) {
-  PurgeDiskEntries(program);
-  ScanDiskette(program);
-}
+void PurgeThenScan(Program& program) { AddOrUpdateDisk(program); }
 
 std::vector<Function> Functions() {
   return {

@@ -300,8 +300,8 @@ void BM_SortAndReplace(benchmark::State& state, const Workload* workload) {
     workload->PutCatalog();
     auto bench = std::make_unique<BenchProgram>(*workload);
     state.ResumeTiming();
-    SortCatalog(bench->program);
-    ReplaceCatalog(bench->program, kSortOutputFile);
+    SortCatalogOnScreen(bench->program);
+    ReplaceCatalog(bench->program.files(), kSortOutputFile);
     state.PauseTiming();
     Check(ReadWhole(workload->PathOf(kCatalogFile)) == workload->sorted, state,
           "the sorted catalogue differs from std::sort of its records");
@@ -448,7 +448,7 @@ int SortOnTerminal(const Workload& workload) {
     ArmFatalErrorHandler(program);
     StandardScreen(program.console());
     program.console().PrintAt(4, 30, "SORTING");
-    SortCatalog(program);
+    SortCatalogOnScreen(program);
   }
   terminal.reset();
   return ReadWhole(workload.PathOf(kSortOutputFile)) == workload.sorted ? 0 : 3;

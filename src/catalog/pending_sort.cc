@@ -1,0 +1,29 @@
+#include "catalog/pending_sort.h"
+
+#include "catalog/file_table.h"
+#include "catalog/records.h"
+#include "catalog/replace_catalog.h"
+
+namespace vorplex {
+namespace {
+
+constexpr int kFlagNumber = 6;
+
+}  // namespace
+
+bool SortWhenFlagged(FileTable& files, PseudoRandom& random,
+                     SortProgress& progress,
+                     const std::function<void()>& before_sort) {
+  files.Open(kFlagNumber, kResortFlagFile, kFlagRecordLength);
+  FlagText flag{};
+  files.ReadRecord(kFlagNumber, 1, flag);
+  if (!FlagIsSet(flag)) return false;
+  before_sort();
+  // The sort closes every file, the flag file included.
+  SortCatalog(files, random, progress);
+  files.Delete(kResortFlagFile);
+  ReplaceCatalog(files, kSortOutputFile);
+  return true;
+}
+
+}  // namespace vorplex

@@ -1,4 +1,5 @@
-// Program entry: the host's devices, then the main menu until the end.
+// Program entry: with arguments the command line; without, the host's
+// devices, then the main menu until the end.
 #include <unistd.h>
 
 #include <csignal>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/command_line.h"
 #include "platform/drive_map.h"
 #include "platform/folder_lock.h"
 #include "platform/host_files.h"
@@ -24,11 +26,7 @@ std::string Setting(const char* name, const char* fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr, "vorplex: takes no arguments\n");
-    return 1;
-  }
+  if (argc > 1) return vorplex::RunCommandLine(argc, argv);
   std::string error;
   // Held until the process ends, so no other copy works in this folder.
   auto lock = vorplex::FolderLock::Take(".", error);

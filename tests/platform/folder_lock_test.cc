@@ -100,6 +100,13 @@ TEST(FolderLock, ASecondProgramInTheSameFolderEndsBeforeDrawing) {
       "vorplex: the data folder . is in use by another copy (process " +
       pane.ProgramId() + ")";
   EXPECT_EQ(menu, line + "\r\nstatus 1\n");
+  for (const char* command :
+       {" list", " find X", " add x.img", " duplicates"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(Output(in_folder + Quoted(VORPLEX_BINARY) + command +
+                     " </dev/null 2>&1; echo \"status $?\""),
+              line + "\nstatus 2\n");
+  }
   EXPECT_TRUE(MenuIsUp(pane));
   pane.Literal("6");
   pane.Keys("Enter");

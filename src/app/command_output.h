@@ -1,0 +1,50 @@
+// Standard output and standard error of a command: lines gathered into
+// large writes, a reader that has gone noticed, and on a terminal a
+// progress line that the next line replaces.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorplex {
+
+class CommandOutput {
+ public:
+  CommandOutput(int out, int err);
+  ~CommandOutput();
+  CommandOutput(const CommandOutput&) = delete;
+  CommandOutput& operator=(const CommandOutput&) = delete;
+
+  // Adds `text` and a line end to standard output; false once the reader
+  // has gone (a closed pipe), after which nothing more is written there.
+  bool Line(std::string_view text);
+  // Hands what was gathered to standard output; false once the reader has
+  // gone.
+  bool Flush();
+  // "vorplex: " and `text` as one line on standard error.
+  void Error(std::string_view text);
+  // On a terminal only: `text` on standard error in place of the last
+  // progress line.
+  void Progress(std::string_view text);
+  bool reader_gone() const { return reader_gone_; }
+  // Why standard output could not be written, other than a reader that
+  // has gone; empty when it could.
+  const std::string& write_error() const { return write_error_; }
+
+ private:
+  void ClearProgress();
+
+  int out_;
+  int err_;
+  bool err_is_terminal_;
+  bool progress_shown_ = false;
+  bool reader_gone_ = false;
+  std::string write_error_;
+  std::string pending_;
+};
+
+// Writes all of `bytes` to `fd`; the host's error number when a write
+// fails, 0 otherwise.
+int WriteAll(int fd, std::string_view bytes);
+
+}  // namespace vorplex

@@ -1,0 +1,160 @@
+// find, list and duplicates: the catalogue's records as lines of text.
+#include <string>
+#include <string_view>
+
+#include "app/commands.h"
+#include "app/export_text.h"
+#include "catalog/catalog_listing.h"
+#include "catalog/duplicate_pairs.h"
+#include "catalog/pending_sort.h"
+#include "functions/catalog_search.h"
+#include "shell/text.h"
+
+namespace vorplex {
+namespace {
+
+// Thrown from a record callback once the reader of the output has gone.
+struct OutputEnded {};
+
+// The fields of one output line, tab- or comma-separated.
+class LineFields {
+ public:
+  explicit LineFields(ExportFormat format) : format_(format) {}
+  LineFields& Field(std::string_view cp437) {
+    Separate();
+    if (format_ == ExportFormat::kText) {
+      AppendExportField(line_, cp437);
+    } else {
+      field_.clear();
+      AppendExportField(field_, cp437);
+      AppendCsvField(line_, field_);
+    }
+    return *this;
+  }
+  LineFields& Number(int64_t number) {
+    Separate();
+    line_ += std::to_string(number);
+    return *this;
+  }
+  // Writes the line and starts the next one.
+  void Put(CommandOutput& output) {
+    if (!output.Line(line_)) throw OutputEnded();
+    line_.clear();
+    first_ = true;
+  }
+
+ private:
+  void Separate() {
+    if (!first_) line_ += format_ == ExportFormat::kText ? '\t' : ',';
+    first_ = false;
+  }
+
+  ExportFormat format_;
+  bool first_ = true;
+  std::string line_;
+  std::string field_;
+};
+
+// Runs `work`; a numbered error is told in one line and gives status 2, a
+// reader that went ends the command quietly.
+template <class Work>
+int RunQuery(CommandContext& context, CommandOutput& output, Work&& work) {
+  int status;
+  try {
+    status = work();
+  } catch (const StepQuit&) {
+    context.files().CloseAll();
+    output.Error(context.ErrorText());
+    return 2;
+  } catch (const OutputEnded&) {
+    status = 0;
+  }
+  context.files().CloseAll();
+  output.Flush();
+  if (!output.write_error().empty()) {
+    output.Error(output.write_error());
+    return 2;
+  }
+  return status;
+}
+
+class NoSortProgress : public SortProgress {
+ public:
+  void Searching(uint8_t) override {}
+  void Sorted() override {}
+};
+
+}  // namespace
+
+int FindCommand(CommandContext& context, CommandOutput& output,
+                const std::string& text) {
+  return RunQuery(context, output, [&] {
+    // Text the keyboard could not type matches nothing, as an empty text.
+    const std::optional<std::string> typed = Cp437FromUtf8(text);
+    if (!typed || typed->empty()) return 1;
+    bool found = false;
+    LineFields line(ExportFormat::kText);
+    FindRecords(context.files(), UpperCase(*typed),
+                [&](const CatalogRecord& record) {
+                  found = true;
+                  line.Field(record.FileNameText())
+                      .Number(record.disk_number)
+                      .Field(record.DescriptionText())
+                      .Put(output);
+                });
+    return found ? 0 : 1;
+  });
+}
+
+int ListCommand(CommandContext& context, CommandOutput& output,
+                ExportFormat format) {
+  return RunQuery(context, output, [&] {
+    LineFields line(format);
+    if (format == ExportFormat::kCsv) {
+      line.Field("name").Field("disk").Field("description").Field("version");
+      line.Put(output);
+    }
+    ListCatalogue(context.files(), ListedRecords::kWhole,
+                  [&](const CatalogRecord& record) {
+                    line.Field(record.FileNameText())
+                        .Number(record.disk_number)
+                        .Field(record.DescriptionText())
+                        .Field(record.VersionText())
+                        .Put(output);
+                  });
+    return 0;
+  });
+}
+
+int DuplicatesCommand(CommandContext& context, CommandOutput& output,
+                      ExportFormat format) {
+  return RunQuery(context, output, [&] {
+    NoSortProgress progress;
+    SortWhenFlagged(context.files(), context.random(), progress, [] {});
+    LineFields line(format);
+    if (format == ExportFormat::kCsv) {
+      line.Field("item")
+          .Field("name")
+          .Field("disk")
+          .Field("other_name")
+          .Field("other_disk")
+          .Field("note");
+      line.Put(output);
+    }
+    int64_t item = 0;
+    ScanDuplicatePairs(context.files(), [&](const DuplicatePair& pair) {
+      line.Number(++item)
+          .Field(pair.first.FileNameText())
+          .Number(pair.first.disk_number)
+          .Field(pair.second.FileNameText())
+          .Number(pair.second.disk_number);
+      if (format == ExportFormat::kCsv || !pair.note.empty()) {
+        line.Field(pair.note);
+      }
+      line.Put(output);
+    });
+    return 0;
+  });
+}
+
+}  // namespace vorplex

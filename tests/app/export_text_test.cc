@@ -1,0 +1,64 @@
+#include "app/export_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorplex::testing {
+namespace {
+
+TEST(AppendExportField, TrimsTheTailAndShowsEveryByteAsItsGlyph) {
+  struct Case {
+    std::string cp437;
+    std::string utf8;
+  };
+  const std::vector<Case> cases = {
+      {"NAME.TXT    ", "NAME.TXT"},
+      {std::string("1.0\0\0", 5), "1.0"},
+      {std::string(5, '\0'), ""},
+      {std::string(" a b \0 \0", 8), " a b"},
+      {std::string("A\0B", 3), "A B"},         // a zero byte inside is a blank
+      {"\x01\x09\x0A\x0D\x1B\x7F", "☺○◙♪←⌂"},  // never a control character
+      {"\x80\x81\xE1\xFF", "Çüß\u00A0"},
+      {"\xDB\xB0", "█░"},
+      {"x,\"y\"", "x,\"y\""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "<";
+    AppendExportField(out, c.cp437);
+    EXPECT_EQ(out, "<" + c.utf8) << c.utf8;
+  }
+}
+
+TEST(AppendCsvField, QuotesOnlyWhatNeedsIt) {
+  struct Case {
+    std::string field;
+    std::string csv;
+  };
+  const std::vector<Case> cases = {
+      {"plain text", "plain text"}, {"", ""},
+      {"a,b", "\"a,b\""},           {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},           {"line\nend", "\"line\nend\""},
+      {"cr\r", "\"cr\r\""},         {" lead", " lead"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendCsvField(out, c.field);
+    EXPECT_EQ(out, c.csv) << c.field;
+  }
+}
+
+TEST(Cp437FromUtf8, TypesWhatTheKeyboardCouldType) {
+  EXPECT_EQ(Cp437FromUtf8("dos"), "dos");
+  EXPECT_EQ(Cp437FromUtf8("Çüé"), "\x80\x81\x82");
+  EXPECT_EQ(Cp437FromUtf8("½ ░"), "\xAB \xB0");
+  EXPECT_EQ(Cp437FromUtf8(""), "");
+  EXPECT_EQ(Cp437FromUtf8("€"), std::nullopt);         // not in the code page
+  EXPECT_EQ(Cp437FromUtf8("\xC3"), std::nullopt);      // cut short
+  EXPECT_EQ(Cp437FromUtf8("\xC3(x"), std::nullopt);    // not a continuation
+  EXPECT_EQ(Cp437FromUtf8("\xC0\x80"), std::nullopt);  // overlong
+}
+
+}  // namespace
+}  // namespace vorplex::testing

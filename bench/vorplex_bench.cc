@@ -21,6 +21,7 @@
 #include "catalog/replace_catalog.h"
 #include "catalog/sort_catalog.h"
 #include "catalog_generator.h"
+#include "command_line_bench.h"
 #include "expected_results.h"
 #include "functions/add_or_update_disk.h"
 #include "functions/duplicate_finder.h"
@@ -541,6 +542,7 @@ int main(int argc, char** argv) {
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
   }
+  RegisterCommandLineBenchmarks();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(sizes);

@@ -92,11 +92,11 @@ std::optional<int16_t> NumberInName(const std::string& path) {
 // The largest disk number in the catalogue; none for an empty one.
 std::optional<int16_t> LargestDisk(FileTable& files) {
   std::optional<int16_t> largest;
-  ListCatalogue(files, ListedRecords::kWhole, [&](const CatalogRecord& record) {
-    if (!largest || record.disk_number > *largest) {
-      largest = record.disk_number;
-    }
-  });
+  ListCatalogue(files, ListedRecords::kWhole,
+                [&](std::span<const uint8_t> image) {
+                  const int16_t disk = CatalogRecord::DiskNumberOf(image);
+                  if (!largest || disk > *largest) largest = disk;
+                });
   files.CloseAll();
   return largest;
 }

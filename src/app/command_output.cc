@@ -35,8 +35,15 @@ CommandOutput::~CommandOutput() {
 }
 
 bool CommandOutput::Line(std::string_view text) {
-  if (reader_gone_) return false;
   pending_ += text;
+  return EndLine();
+}
+
+bool CommandOutput::EndLine() {
+  if (reader_gone_) {
+    pending_.clear();
+    return false;
+  }
   pending_ += '\n';
   return pending_.size() < kGathered || Flush();
 }

@@ -18,6 +18,10 @@ class CommandOutput {
   // Adds `text` and a line end to standard output; false once the reader
   // has gone (a closed pipe), after which nothing more is written there.
   bool Line(std::string_view text);
+  // The line being written, to append its text to; EndLine ends it as Line
+  // does.
+  std::string& line() { return pending_; }
+  bool EndLine();
   // Hands what was gathered to standard output; false once the reader has
   // gone.
   bool Flush();

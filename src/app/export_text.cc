@@ -1,18 +1,59 @@
 #include "app/export_text.h"
 
+#include <array>
+#include <cstring>
+
 #include "platform/cp437_glyphs.h"
 #include "platform/utf8.h"
 
 namespace vorplex {
+namespace {
 
-void AppendExportField(std::string& out, std::string_view cp437) {
+// A byte that is the same in code page 437 and UTF-8, and no control code.
+bool IsPlainAscii(char byte) { return byte >= 32 && byte < 127; }
+
+// Which bytes go out as they are: plain ASCII, and for comma-separated
+// values also no comma and no quote.
+struct PlainBytes {
+  std::array<bool, 256> text{};
+  std::array<bool, 256> csv{};
+  constexpr PlainBytes() {
+    for (int code = 32; code < 127; ++code) {
+      text[code] = true;
+      csv[code] = code != ',' && code != '"';
+    }
+  }
+};
+constexpr PlainBytes kPlainBytes;
+
+// The field's length without its trailing blanks and zero bytes, eight
+// bytes at a time where the field ends in a run of them.
+size_t TrimmedLength(std::string_view cp437) {
+  constexpr uint64_t kBlanks = 0x2020202020202020u;
   size_t length = cp437.size();
+  while (length >= 8) {
+    uint64_t word;
+    std::memcpy(&word, cp437.data() + length - 8, sizeof word);
+    if (word != kBlanks && word != 0) break;
+    length -= 8;
+  }
   while (length > 0 && (cp437[length - 1] == ' ' || cp437[length - 1] == 0)) {
     --length;
   }
-  for (size_t i = 0; i < length; ++i) {
+  return length;
+}
+
+}  // namespace
+
+void AppendExportField(std::string& out, std::string_view cp437) {
+  const size_t length = TrimmedLength(cp437);
+  // Most fields are plain ASCII throughout: they go out in one piece.
+  size_t plain = 0;
+  while (plain < length && IsPlainAscii(cp437[plain])) ++plain;
+  out.append(cp437.data(), plain);
+  for (size_t i = plain; i < length; ++i) {
     const auto code = static_cast<uint8_t>(cp437[i]);
-    if (code >= 32 && code < 127) {
+    if (IsPlainAscii(cp437[i])) {
       out += static_cast<char>(code);
     } else {
       out += Cp437Utf8(code);
@@ -21,7 +62,11 @@ void AppendExportField(std::string& out, std::string_view cp437) {
 }
 
 void AppendCsvField(std::string& out, std::string_view utf8) {
-  if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+  bool quoted = false;
+  for (char c : utf8) {
+    quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quoted) {
     out += utf8;
     return;
   }
@@ -31,6 +76,26 @@ void AppendCsvField(std::string& out, std::string_view utf8) {
     out += c;
   }
   out += '"';
+}
+
+void AppendExportedField(std::string& out, std::string_view cp437, bool csv) {
+  const size_t length = TrimmedLength(cp437);
+  // The usual field: plain ASCII that needs no quotes, copied whole.
+  const std::array<bool, 256>& plain_bytes =
+      csv ? kPlainBytes.csv : kPlainBytes.text;
+  bool plain = true;
+  for (size_t i = 0; i < length; ++i) {
+    plain &= plain_bytes[static_cast<uint8_t>(cp437[i])];
+  }
+  if (plain) {
+    out.append(cp437.data(), length);
+  } else if (!csv) {
+    AppendExportField(out, cp437);
+  } else {
+    std::string field;
+    AppendExportField(field, cp437);
+    AppendCsvField(out, field);
+  }
 }
 
 std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {

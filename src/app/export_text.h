@@ -18,6 +18,10 @@ void AppendExportField(std::string& out, std::string_view cp437);
 // quotes, inner ones doubled, when it holds a comma, a quote or a line end.
 void AppendCsvField(std::string& out, std::string_view utf8);
 
+// The field as AppendExportField gives it, as one comma-separated value
+// when `csv`.
+void AppendExportedField(std::string& out, std::string_view cp437, bool csv);
+
 // Text typed in UTF-8 in code page 437, as the keyboard gives it to the
 // screens; none when a character has no code in code page 437 or the text
 // is not UTF-8.

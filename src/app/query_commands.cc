@@ -1,4 +1,5 @@
 // find, list and duplicates: the catalogue's records as lines of text.
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -16,30 +17,27 @@ namespace {
 // Thrown from a record callback once the reader of the output has gone.
 struct OutputEnded {};
 
-// The fields of one output line, tab- or comma-separated.
+// The fields of one output line, tab- or comma-separated, written straight
+// into the output.
 class LineFields {
  public:
-  explicit LineFields(ExportFormat format) : format_(format) {}
+  LineFields(CommandOutput& output, ExportFormat format)
+      : output_(output), line_(output.line()), format_(format) {}
   LineFields& Field(std::string_view cp437) {
     Separate();
-    if (format_ == ExportFormat::kText) {
-      AppendExportField(line_, cp437);
-    } else {
-      field_.clear();
-      AppendExportField(field_, cp437);
-      AppendCsvField(line_, field_);
-    }
+    AppendExportedField(line_, cp437, format_ == ExportFormat::kCsv);
     return *this;
   }
   LineFields& Number(int64_t number) {
     Separate();
-    line_ += std::to_string(number);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    line_.append(digits, end);
     return *this;
   }
-  // Writes the line and starts the next one.
-  void Put(CommandOutput& output) {
-    if (!output.Line(line_)) throw OutputEnded();
-    line_.clear();
+  // Ends the line and starts the next one.
+  void Put() {
+    if (!output_.EndLine()) throw OutputEnded();
     first_ = true;
   }
 
@@ -49,10 +47,10 @@ class LineFields {
     first_ = false;
   }
 
+  CommandOutput& output_;
+  std::string& line_;
   ExportFormat format_;
   bool first_ = true;
-  std::string line_;
-  std::string field_;
 };
 
 // Runs `work`; a numbered error is told in one line and gives status 2, a
@@ -93,14 +91,14 @@ int FindCommand(CommandContext& context, CommandOutput& output,
     const std::optional<std::string> typed = Cp437FromUtf8(text);
     if (!typed || typed->empty()) return 1;
     bool found = false;
-    LineFields line(ExportFormat::kText);
+    LineFields line(output, ExportFormat::kText);
     FindRecords(context.files(), UpperCase(*typed),
                 [&](const CatalogRecord& record) {
                   found = true;
                   line.Field(record.FileNameText())
                       .Number(record.disk_number)
                       .Field(record.DescriptionText())
-                      .Put(output);
+                      .Put();
                 });
     return found ? 0 : 1;
   });
@@ -109,18 +107,18 @@ int FindCommand(CommandContext& context, CommandOutput& output,
 int ListCommand(CommandContext& context, CommandOutput& output,
                 ExportFormat format) {
   return RunQuery(context, output, [&] {
-    LineFields line(format);
+    LineFields line(output, format);
     if (format == ExportFormat::kCsv) {
       line.Field("name").Field("disk").Field("description").Field("version");
-      line.Put(output);
+      line.Put();
     }
     ListCatalogue(context.files(), ListedRecords::kWhole,
-                  [&](const CatalogRecord& record) {
-                    line.Field(record.FileNameText())
-                        .Number(record.disk_number)
-                        .Field(record.DescriptionText())
-                        .Field(record.VersionText())
-                        .Put(output);
+                  [&](std::span<const uint8_t> image) {
+                    line.Field(CatalogRecord::FileNameOf(image))
+                        .Number(CatalogRecord::DiskNumberOf(image))
+                        .Field(CatalogRecord::DescriptionOf(image))
+                        .Field(CatalogRecord::VersionOf(image))
+                        .Put();
                   });
     return 0;
   });
@@ -131,7 +129,7 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
   return RunQuery(context, output, [&] {
     NoSortProgress progress;
     SortWhenFlagged(context.files(), context.random(), progress, [] {});
-    LineFields line(format);
+    LineFields line(output, format);
     if (format == ExportFormat::kCsv) {
       line.Field("item")
           .Field("name")
@@ -139,7 +137,7 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
           .Field("other_name")
           .Field("other_disk")
           .Field("note");
-      line.Put(output);
+      line.Put();
     }
     int64_t item = 0;
     ScanDuplicatePairs(context.files(), [&](const DuplicatePair& pair) {
@@ -151,7 +149,7 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
       if (format == ExportFormat::kCsv || !pair.note.empty()) {
         line.Field(pair.note);
       }
-      line.Put(output);
+      line.Put();
     });
     return 0;
   });

@@ -1,6 +1,5 @@
 #include "catalog/catalog_listing.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "catalog/file_table.h"
@@ -13,8 +12,9 @@ constexpr int kCatalog = 1;
 
 }  // namespace
 
-void ListCatalogue(FileTable& files, ListedRecords which,
-                   const std::function<void(const CatalogRecord&)>& listed) {
+void ListCatalogue(
+    FileTable& files, ListedRecords which,
+    const std::function<void(std::span<const uint8_t> image)>& listed) {
   files.Open(kCatalog, kCatalogFile, kCatalogRecordLength);
   const uint64_t length = files.Length(kCatalog);
   const int64_t count =
@@ -22,10 +22,8 @@ void ListCatalogue(FileTable& files, ListedRecords which,
           ? RecordCount::Whole(length, kCatalogRecordLength)
           : RecordCount::Rounded(length, kCatalogRecordLength);
   RecordBlocks records(files, kCatalog, kCatalogRecordLength, 1, count);
-  CatalogImage image;
   for (auto bytes = records.Next(); !bytes.empty(); bytes = records.Next()) {
-    std::copy(bytes.begin(), bytes.end(), image.begin());
-    listed(CatalogRecord::Decode(image));
+    listed(bytes);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "printouts/listing_printout.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "catalog/catalog_listing.h"
@@ -48,9 +50,11 @@ void ListingPrintout(Program& program) {
 
   FileTable& files = program.files();
   std::string line;
+  CatalogImage image;
   ListCatalogue(
-      files, ListedRecords::kRounded, [&](const CatalogRecord& record) {
-        RecordLine(record, line);
+      files, ListedRecords::kRounded, [&](std::span<const uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), image.begin());
+        RecordLine(CatalogRecord::Decode(image), line);
         PrintStatement(console, Target::kPrinter).Text(line).End();
         if (++page_lines >= kPageEndAt) {
           PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();

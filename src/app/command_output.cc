@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,25 +36,35 @@ CommandOutput::~CommandOutput() {
 }
 
 bool CommandOutput::Line(std::string_view text) {
-  pending_ += text;
-  return EndLine();
+  char* room = LineRoom(text.size() + 1);
+  std::memcpy(room, text.data(), text.size());
+  return EndLine(room + text.size());
 }
 
-bool CommandOutput::EndLine() {
+char* CommandOutput::LineRoom(size_t bytes) {
+  // The buffer only grows, so no byte is ever filled twice.
+  if (pending_.size() < used_ + bytes + 1) {
+    pending_.resize(std::max(used_ + bytes + 1, kGathered + 4096));
+  }
+  return pending_.data() + used_;
+}
+
+bool CommandOutput::EndLine(char* end) {
+  *end++ = '\n';
+  used_ = static_cast<size_t>(end - pending_.data());
   if (reader_gone_) {
-    pending_.clear();
+    used_ = 0;
     return false;
   }
-  pending_ += '\n';
-  return pending_.size() < kGathered || Flush();
+  return used_ < kGathered || Flush();
 }
 
 bool CommandOutput::Flush() {
   if (reader_gone_) return false;
-  if (pending_.empty()) return true;
+  if (used_ == 0) return true;
   ClearProgress();
   // A closed pipe ends the output quietly; any other failure is told.
-  const int error = WriteAll(out_, pending_);
+  const int error = WriteAll(out_, std::string_view(pending_.data(), used_));
   if (error != 0) {
     reader_gone_ = true;
     if (error != EPIPE) {
@@ -61,7 +72,7 @@ bool CommandOutput::Flush() {
           "cannot write the output: " + std::string(std::strerror(error));
     }
   }
-  pending_.clear();
+  used_ = 0;
   return !reader_gone_;
 }
 

@@ -18,10 +18,12 @@ class CommandOutput {
   // Adds `text` and a line end to standard output; false once the reader
   // has gone (a closed pipe), after which nothing more is written there.
   bool Line(std::string_view text);
-  // The line being written, to append its text to; EndLine ends it as Line
-  // does.
-  std::string& line() { return pending_; }
-  bool EndLine();
+  // Room for at least `bytes` bytes of the next line, written in place and
+  // ended by EndLine at the end of what was written.
+  char* LineRoom(size_t bytes);
+  // Ends the line written into LineRoom at `end`; false once the reader has
+  // gone, after which nothing more is written there.
+  bool EndLine(char* end);
   // Hands what was gathered to standard output; false once the reader has
   // gone.
   bool Flush();
@@ -45,6 +47,7 @@ class CommandOutput {
   bool reader_gone_ = false;
   std::string write_error_;
   std::string pending_;
+  size_t used_ = 0;  // bytes of pending_ that hold output
 };
 
 // Writes all of `bytes` to `fd`; the host's error number when a write

@@ -45,57 +45,40 @@ size_t TrimmedLength(std::string_view cp437) {
 
 }  // namespace
 
-void AppendExportField(std::string& out, std::string_view cp437) {
-  const size_t length = TrimmedLength(cp437);
-  // Most fields are plain ASCII throughout: they go out in one piece.
-  size_t plain = 0;
-  while (plain < length && IsPlainAscii(cp437[plain])) ++plain;
-  out.append(cp437.data(), plain);
-  for (size_t i = plain; i < length; ++i) {
-    const auto code = static_cast<uint8_t>(cp437[i]);
-    if (IsPlainAscii(cp437[i])) {
-      out += static_cast<char>(code);
-    } else {
-      out += Cp437Utf8(code);
-    }
-  }
-}
-
-void AppendCsvField(std::string& out, std::string_view utf8) {
-  bool quoted = false;
-  for (char c : utf8) {
-    quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
-  if (!quoted) {
-    out += utf8;
-    return;
-  }
-  out += '"';
-  for (char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void AppendExportedField(std::string& out, std::string_view cp437, bool csv) {
+char* PutExportField(char* out, std::string_view cp437, bool csv) {
   const size_t length = TrimmedLength(cp437);
   // The usual field: plain ASCII that needs no quotes, copied whole.
   const std::array<bool, 256>& plain_bytes =
       csv ? kPlainBytes.csv : kPlainBytes.text;
   bool plain = true;
+  bool quoted = false;
   for (size_t i = 0; i < length; ++i) {
     plain &= plain_bytes[static_cast<uint8_t>(cp437[i])];
   }
   if (plain) {
-    out.append(cp437.data(), length);
-  } else if (!csv) {
-    AppendExportField(out, cp437);
-  } else {
-    std::string field;
-    AppendExportField(field, cp437);
-    AppendCsvField(out, field);
+    std::memcpy(out, cp437.data(), length);
+    return out + length;
   }
+  // The glyphs of control codes are never a comma, a quote or a line end.
+  if (csv) {
+    for (size_t i = 0; i < length; ++i) {
+      quoted |= cp437[i] == ',' || cp437[i] == '"';
+    }
+  }
+  if (quoted) *out++ = '"';
+  for (size_t i = 0; i < length; ++i) {
+    const char c = cp437[i];
+    if (IsPlainAscii(c)) {
+      if (quoted && c == '"') *out++ = '"';
+      *out++ = c;
+    } else {
+      const std::string_view glyph = Cp437Utf8(static_cast<uint8_t>(c));
+      std::memcpy(out, glyph.data(), glyph.size());
+      out += glyph.size();
+    }
+  }
+  if (quoted) *out++ = '"';
+  return out;
 }
 
 std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {

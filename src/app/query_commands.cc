@@ -22,34 +22,43 @@ struct OutputEnded {};
 class LineFields {
  public:
   LineFields(CommandOutput& output, ExportFormat format)
-      : output_(output), line_(output.line()), format_(format) {}
+      : output_(output), csv_(format == ExportFormat::kCsv) {
+    Start();
+  }
   LineFields& Field(std::string_view cp437) {
     Separate();
-    AppendExportedField(line_, cp437, format_ == ExportFormat::kCsv);
+    end_ = PutExportField(end_, cp437, csv_);
     return *this;
   }
   LineFields& Number(int64_t number) {
     Separate();
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    line_.append(digits, end);
+    end_ = std::to_chars(end_, end_ + kNumberRoom, number).ptr;
     return *this;
   }
   // Ends the line and starts the next one.
   void Put() {
-    if (!output_.EndLine()) throw OutputEnded();
-    first_ = true;
+    if (!output_.EndLine(end_)) throw OutputEnded();
+    Start();
   }
 
  private:
+  static constexpr size_t kNumberRoom = 24;
+  // Room for the widest line: five fields of records and two numbers.
+  static constexpr size_t kLineRoom =
+      2 * ExportFieldRoom(kCatalogRecordLength) + 4 * kNumberRoom;
+
+  void Start() {
+    end_ = output_.LineRoom(kLineRoom);
+    first_ = true;
+  }
   void Separate() {
-    if (!first_) line_ += format_ == ExportFormat::kText ? '\t' : ',';
+    if (!first_) *end_++ = csv_ ? ',' : '\t';
     first_ = false;
   }
 
   CommandOutput& output_;
-  std::string& line_;
-  ExportFormat format_;
+  bool csv_;
+  char* end_ = nullptr;
   bool first_ = true;
 };
 

@@ -324,13 +324,19 @@ std::vector<CatalogRecord> QueryCatalogue(int which) {
   return records;
 }
 
+// Code page 437 text as the commands write it.
+std::string Exported(std::string_view cp437) {
+  std::string text(ExportFieldRoom(cp437.size()), '?');
+  text.resize(static_cast<size_t>(PutExportField(text.data(), cp437, false) -
+                                  text.data()));
+  return text;
+}
+
 // One screen row's text between two columns, as exported.
 std::string Cells(const TestProgram& test, int row, int first, int last) {
-  std::string text;
   std::string raw = test.Text(row, first, last);
   size_t start = raw.find_first_not_of(' ');
-  AppendExportField(text, start == std::string::npos ? "" : raw.substr(start));
-  return text;
+  return Exported(start == std::string::npos ? "" : raw.substr(start));
 }
 
 TEST(QueryCommands, FindPrintsTheMatchesTheSearchShows) {
@@ -380,11 +386,7 @@ TEST(QueryCommands, ListPrintsTheRecordsOfTheListing) {
       const std::string line = bytes.substr(at, end - at);
       if (line.size() < 60 || line == kListingHeader) continue;
       const size_t number_end = line.find(' ', 13);  // after the sign
-      auto field = [](std::string_view cp437) {
-        std::string text;
-        AppendExportField(text, cp437);
-        return text;
-      };
+      auto field = [](std::string_view cp437) { return Exported(cp437); };
       printed += field(line.substr(0, 12)) + "\t" +
                  field(line.substr(13 - (line[12] == '-'),
                                    number_end - 13 + (line[12] == '-'))) +

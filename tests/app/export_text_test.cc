@@ -8,7 +8,14 @@
 namespace vorplex::testing {
 namespace {
 
-TEST(AppendExportField, TrimsTheTailAndShowsEveryByteAsItsGlyph) {
+std::string Exported(std::string_view cp437, bool csv) {
+  std::string out(ExportFieldRoom(cp437.size()), '?');
+  out.resize(
+      static_cast<size_t>(PutExportField(out.data(), cp437, csv) - out.data()));
+  return out;
+}
+
+TEST(PutExportField, TrimsTheTailAndShowsEveryByteAsItsGlyph) {
   struct Case {
     std::string cp437;
     std::string utf8;
@@ -25,27 +32,27 @@ TEST(AppendExportField, TrimsTheTailAndShowsEveryByteAsItsGlyph) {
       {"x,\"y\"", "x,\"y\""},
   };
   for (const Case& c : cases) {
-    std::string out = "<";
-    AppendExportField(out, c.cp437);
-    EXPECT_EQ(out, "<" + c.utf8) << c.utf8;
+    EXPECT_EQ(Exported(c.cp437, false), c.utf8) << c.utf8;
   }
 }
 
-TEST(AppendCsvField, QuotesOnlyWhatNeedsIt) {
+TEST(PutExportField, QuotesOnlyTheValuesThatNeedIt) {
   struct Case {
-    std::string field;
+    std::string cp437;
     std::string csv;
   };
   const std::vector<Case> cases = {
-      {"plain text", "plain text"}, {"", ""},
-      {"a,b", "\"a,b\""},           {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"\"", "\"\"\"\""},           {"line\nend", "\"line\nend\""},
-      {"cr\r", "\"cr\r\""},         {" lead", " lead"},
+      {"plain text", "plain text"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"    ", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"line\nend\r", "line◙end♪"},  // a line end never reaches the output
+      {"\x81,\xE1", "\"ü,ß\""},
+      {" lead", " lead"},
   };
   for (const Case& c : cases) {
-    std::string out;
-    AppendCsvField(out, c.field);
-    EXPECT_EQ(out, c.csv) << c.field;
+    EXPECT_EQ(Exported(c.cp437, true), c.csv) << c.cp437;
   }
 }
 

@@ -113,8 +113,8 @@ std::optional<int64_t> FirstNumber(CommandContext& context,
   }
   const int64_t last = first + static_cast<int64_t>(request.paths.size()) - 1;
   if (last > INT16_MAX) {
-    error = "the disk numbers " + std::to_string(first) + " to " +
-            std::to_string(last) + " would pass 32767";
+    error = "the last disk number would be " + std::to_string(last) +
+            ", past 32767";
     return std::nullopt;
   }
   return first;

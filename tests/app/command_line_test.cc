@@ -218,7 +218,7 @@ TEST(CommandLine, BadInputIsToldAndChangesNothing) {
        "'40000'" +
            see},
       {"add --disk 32766 " + image + " " + image + " " + image,
-       "vorplex: the disk numbers 32766 to 32768 would pass 32767\n"},
+       "vorplex: the last disk number would be 32768, past 32767\n"},
       {"list --format=json",
        "vorplex: --format is text or csv, not 'json'" + see},
       {"find", "vorplex: find needs exactly one TEXT" + see},

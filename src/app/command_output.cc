@@ -9,7 +9,6 @@
 namespace vorplex {
 namespace {
 
-constexpr size_t kGathered = 256 * 1024;
 // Back to the line's start, then erase to its end.
 constexpr char kEraseLine[] = "\r\x1b[K";
 
@@ -41,22 +40,16 @@ bool CommandOutput::Line(std::string_view text) {
   return EndLine(room + text.size());
 }
 
-char* CommandOutput::LineRoom(size_t bytes) {
-  // The buffer only grows, so no byte is ever filled twice.
-  if (pending_.size() < used_ + bytes + 1) {
-    pending_.resize(std::max(used_ + bytes + 1, kGathered + 4096));
-  }
-  return pending_.data() + used_;
+void CommandOutput::Grow(size_t bytes) {
+  pending_.resize(std::max(bytes, kGathered + 4096));
 }
 
-bool CommandOutput::EndLine(char* end) {
-  *end++ = '\n';
-  used_ = static_cast<size_t>(end - pending_.data());
+bool CommandOutput::FlushLines() {
   if (reader_gone_) {
     used_ = 0;
     return false;
   }
-  return used_ < kGathered || Flush();
+  return Flush();
 }
 
 bool CommandOutput::Flush() {

@@ -20,10 +20,18 @@ class CommandOutput {
   bool Line(std::string_view text);
   // Room for at least `bytes` bytes of the next line, written in place and
   // ended by EndLine at the end of what was written.
-  char* LineRoom(size_t bytes);
+  char* LineRoom(size_t bytes) {
+    // The buffer only grows, so no byte is ever filled twice.
+    if (pending_.size() < used_ + bytes + 1) Grow(used_ + bytes + 1);
+    return pending_.data() + used_;
+  }
   // Ends the line written into LineRoom at `end`; false once the reader has
   // gone, after which nothing more is written there.
-  bool EndLine(char* end);
+  bool EndLine(char* end) {
+    *end++ = '\n';
+    used_ = static_cast<size_t>(end - pending_.data());
+    return used_ < kGathered && !reader_gone_ ? true : FlushLines();
+  }
   // Hands what was gathered to standard output; false once the reader has
   // gone.
   bool Flush();
@@ -38,6 +46,11 @@ class CommandOutput {
   const std::string& write_error() const { return write_error_; }
 
  private:
+  static constexpr size_t kGathered = 256 * 1024;
+
+  void Grow(size_t bytes);
+  // Flush, or after the reader has gone the lines dropped.
+  bool FlushLines();
   void ClearProgress();
 
   int out_;

@@ -26,6 +26,20 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes;
 
+// Whether eight bytes are all plain ASCII (and, with `csv`, no comma and
+// no quote), tested all at once.
+bool PlainWord(uint64_t word, bool csv) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  auto has_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const uint64_t below_blank = (word - kOnes * 0x20) & ~word & kHighs;
+  const uint64_t above_tilde = ((word + kOnes * 1) | word) & kHighs;
+  uint64_t special = 0;
+  if (csv)
+    special = has_zero(word ^ (kOnes * ',')) | has_zero(word ^ (kOnes * '"'));
+  return (below_blank | above_tilde | special) == 0;
+}
+
 // The field's length without its trailing blanks and zero bytes, eight
 // bytes at a time where the field ends in a run of them.
 size_t TrimmedLength(std::string_view cp437) {
@@ -52,8 +66,14 @@ char* PutExportField(char* out, std::string_view cp437, bool csv) {
       csv ? kPlainBytes.csv : kPlainBytes.text;
   bool plain = true;
   bool quoted = false;
-  for (size_t i = 0; i < length; ++i) {
-    plain &= plain_bytes[static_cast<uint8_t>(cp437[i])];
+  size_t at = 0;
+  for (; plain && at + 8 <= length; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, cp437.data() + at, sizeof word);
+    plain = PlainWord(word, csv);
+  }
+  for (; at < length; ++at) {
+    plain &= plain_bytes[static_cast<uint8_t>(cp437[at])];
   }
   if (plain) {
     std::memcpy(out, cp437.data(), length);

@@ -30,6 +30,13 @@ TEST(PutExportField, TrimsTheTailAndShowsEveryByteAsItsGlyph) {
       {"\x80\x81\xE1\xFF", "Çüß\u00A0"},
       {"\xDB\xB0", "█░"},
       {"x,\"y\"", "x,\"y\""},
+      // Fields longer than eight bytes are tested eight bytes at a time.
+      {"ABCDEFG\x01HIJ", "ABCDEFG☺HIJ"},
+      {"ABCDEF\x7FGHIJ", "ABCDEF⌂GHIJ"},
+      {"A\x81"
+       "CDEFGHIJK   ",
+       "AüCDEFGHIJK"},
+      {"~~~~~~~~ ~~", "~~~~~~~~ ~~"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Exported(c.cp437, false), c.utf8) << c.utf8;
@@ -50,6 +57,8 @@ TEST(PutExportField, QuotesOnlyTheValuesThatNeedIt) {
       {"line\nend\r", "line◙end♪"},  // a line end never reaches the output
       {"\x81,\xE1", "\"ü,ß\""},
       {" lead", " lead"},
+      {"ABCDEFG,HIJ", "\"ABCDEFG,HIJ\""},
+      {"ABCDEFGHI\"J", "\"ABCDEFGHI\"\"J\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Exported(c.cp437, true), c.csv) << c.cp437;

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "app/command_help.h"
 #include "app/commands.h"
 #include "platform/folder_lock.h"
+#include "platform/numbered_error.h"
 
 namespace vorplex {
 namespace {
@@ -68,7 +70,14 @@ int RunCommandLine(int argc, char** argv) {
     output.Line(std::string("vorplex ") + kVersionText);
     return 0;
   }
-  return Run(*request, output);
+  try {
+    return Run(*request, output);
+  } catch (const std::bad_alloc&) {
+    // Where no file operation took it as error 7: the catalogue is as the
+    // last whole step left it.
+    output.Error(std::string(ErrorName(7)) + " (error 7)");
+    return 2;
+  }
 }
 
 }  // namespace vorplex

@@ -22,6 +22,7 @@
 #include "catalog/replace_catalog.h"
 #include "catalog/sort_catalog.h"
 #include "catalog_generator.h"
+#include "command_line_bench.h"
 #include "expected_results.h"
 #include "functions/add_or_update_disk.h"
 #include "functions/duplicate_finder.h"
@@ -301,8 +302,8 @@ void BM_SortAndReplace(benchmark::State& state, const Workload* workload) {
     workload->PutCatalog();
     auto bench = std::make_unique<BenchProgram>(*workload);
     state.ResumeTiming();
-    SortCatalog(bench->program);
-    ReplaceCatalog(bench->program, kSortOutputFile);
+    SortCatalogOnScreen(bench->program);
+    ReplaceCatalog(bench->program.files(), kSortOutputFile);
     state.PauseTiming();
     Check(ReadWhole(workload->PathOf(kCatalogFile)) == workload->sorted, state,
           "the sorted catalogue differs from std::sort of its records");
@@ -454,7 +455,7 @@ int SortOnTerminal(const Workload& workload) {
     ArmFatalErrorHandler(program);
     StandardScreen(program.console());
     program.console().PrintAt(4, 30, "SORTING");
-    SortCatalog(program);
+    SortCatalogOnScreen(program);
   }
   terminal.reset();
   return ReadWhole(workload.PathOf(kSortOutputFile)) == workload.sorted ? 0 : 3;
@@ -551,6 +552,7 @@ int main(int argc, char** argv) {
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
   }
+  RegisterCommandLineBenchmarks();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(sizes);

@@ -1,4 +1,5 @@
-// Program entry: the host's devices, then the main menu until the end.
+// Program entry: with arguments the command line; without, the host's
+// devices, then the main menu until the end.
 #include <unistd.h>
 
 #include <chrono>
@@ -7,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/command_line.h"
 #include "platform/drive_map.h"
+#include "platform/folder_lock.h"
 #include "platform/host_files.h"
 #include "platform/host_terminal.h"
 #include "platform/printer_port.h"
@@ -37,13 +40,15 @@ std::chrono::milliseconds PrinterPatience() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr, "vorplex: takes no arguments\n");
+  if (argc > 1) return vorplex::RunCommandLine(argc, argv);
+  std::string error;
+  // Held until the process ends, so no other copy works in this folder.
+  auto lock = vorplex::FolderLock::Take(".", error);
+  if (!lock) {
+    std::fprintf(stderr, "vorplex: %s\n", error.c_str());
     return 1;
   }
   std::string codeset = vorplex::AdoptUserLocale();
-  std::string error;
   auto terminal = vorplex::OpenHostTerminal(codeset, error);
   if (!terminal) {
     std::fprintf(stderr, "vorplex: %s\n", error.c_str());

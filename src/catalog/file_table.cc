@@ -168,6 +168,16 @@ void FileTable::Sync(int number) {
   traps_.Attempt([&] { host_.Sync(Use(number).handle); });
 }
 
+void FileTable::RenameOpen(int number, const std::string& to) {
+  traps_.Attempt([&] {
+    Slot& slot = Use(number);
+    host_.Sync(slot.handle);
+    host_.Rename(slot.name, to);
+    slot.name = to;
+    host_.SyncFolder();
+  });
+}
+
 void FileTable::CloseAll() {
   for (auto& [number, slot] : slots_) CloseSlot(slot);
   slots_.clear();

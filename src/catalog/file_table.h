@@ -61,6 +61,9 @@ class FileTable {
   int64_t Append(int number, std::span<const uint8_t> bytes);
   // Makes the file's data durable.
   void Sync(int number);
+  // Makes the file durable and gives it the name `to`, replacing whatever
+  // had that name; the folder is then made durable. The slot stays open.
+  void RenameOpen(int number, const std::string& to);
   void CloseAll();
   // Raises 53 for a missing file.
   void Delete(const std::string& name);

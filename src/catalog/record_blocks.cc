@@ -1,12 +1,30 @@
 #include "catalog/record_blocks.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vorplex {
 namespace {
 
 // Below the file table's read-ahead, so a block costs one host read.
 constexpr size_t kBlockBytes = 240 * 1024;
+
+// The first place from `start` on where `bytes` hold `text`: memchr for the
+// text's last byte, then a comparison of the bytes before it.
+size_t FindText(std::string_view bytes, std::string_view text, size_t start) {
+  const size_t before = text.size() - 1;
+  const char last = text.back();
+  for (size_t at = start + before; at < bytes.size();) {
+    const void* found = std::memchr(bytes.data() + at, last, bytes.size() - at);
+    if (found == nullptr) return std::string_view::npos;
+    at = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
+    if (bytes.compare(at - before, before, text, 0, before) == 0) {
+      return at - before;
+    }
+    ++at;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
@@ -45,7 +63,7 @@ void RecordBlocks::SkipRecordsWithout(std::string_view text) {
     size_t start = static_cast<size_t>(next_ - block_first_) * record_length_;
     std::string_view bytes(reinterpret_cast<const char*>(block_.data()),
                            block_.size());
-    size_t hit = bytes.find(text, start);
+    size_t hit = FindText(bytes, text, start);
     if (hit != std::string_view::npos) {
       next_ = block_first_ + static_cast<int64_t>(hit / record_length_);
       return;

@@ -19,19 +19,29 @@ int16_t GetInt16(const uint8_t* in) {
 
 CatalogRecord CatalogRecord::Decode(const CatalogImage& image) {
   CatalogRecord record;
-  std::copy_n(image.begin(), 12, record.file_name.begin());
-  record.disk_number = GetInt16(image.data() + 12);
-  std::copy_n(image.begin() + 14, 40, record.description.begin());
-  std::copy_n(image.begin() + 54, 5, record.version.begin());
+  std::copy_n(image.begin() + kFileNameField.offset, kFileNameField.length,
+              record.file_name.begin());
+  record.disk_number = DiskNumberOf(image);
+  std::copy_n(image.begin() + kDescriptionField.offset,
+              kDescriptionField.length, record.description.begin());
+  std::copy_n(image.begin() + kVersionField.offset, kVersionField.length,
+              record.version.begin());
   return record;
+}
+
+int16_t CatalogRecord::DiskNumberOf(std::span<const uint8_t> image) {
+  return GetInt16(image.data() + kDiskNumberField.offset);
 }
 
 CatalogImage CatalogRecord::Encode() const {
   CatalogImage image;
-  std::copy(file_name.begin(), file_name.end(), image.begin());
-  PutInt16(image.data() + 12, disk_number);
-  std::copy(description.begin(), description.end(), image.begin() + 14);
-  std::copy(version.begin(), version.end(), image.begin() + 54);
+  std::copy(file_name.begin(), file_name.end(),
+            image.begin() + kFileNameField.offset);
+  PutInt16(image.data() + kDiskNumberField.offset, disk_number);
+  std::copy(description.begin(), description.end(),
+            image.begin() + kDescriptionField.offset);
+  std::copy(version.begin(), version.end(),
+            image.begin() + kVersionField.offset);
   return image;
 }
 

@@ -25,6 +25,16 @@ inline constexpr char kNoDescription[] = "<NO DESCRIP>";
 
 using CatalogImage = std::array<uint8_t, kCatalogRecordLength>;
 
+// Where each field of a catalogue record lies in its image.
+struct RecordField {
+  size_t offset;
+  size_t length;
+};
+inline constexpr RecordField kFileNameField{0, 12};
+inline constexpr RecordField kDiskNumberField{12, 2};
+inline constexpr RecordField kDescriptionField{14, 40};
+inline constexpr RecordField kVersionField{54, 5};
+
 // Left-aligned, blank-filled, cut at the field's width.
 template <size_t N>
 std::array<uint8_t, N> FieldText(std::string_view text) {
@@ -56,6 +66,21 @@ struct CatalogRecord {
 
   static CatalogRecord Decode(const CatalogImage& image);
   CatalogImage Encode() const;
+  // Single fields read straight from a record image.
+  static int16_t DiskNumberOf(std::span<const uint8_t> image);
+  static std::string_view FileNameOf(std::span<const uint8_t> image) {
+    return FieldOf(image, kFileNameField);
+  }
+  static std::string_view DescriptionOf(std::span<const uint8_t> image) {
+    return FieldOf(image, kDescriptionField);
+  }
+  static std::string_view VersionOf(std::span<const uint8_t> image) {
+    return FieldOf(image, kVersionField);
+  }
+  static std::string_view FieldOf(std::span<const uint8_t> image,
+                                  RecordField field) {
+    return ImageText(image, field.offset, field.length);
+  }
 
   std::string_view FileNameText() const { return FieldView(file_name); }
   std::string_view DescriptionText() const { return FieldView(description); }

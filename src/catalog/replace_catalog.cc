@@ -1,14 +1,14 @@
 #include "catalog/replace_catalog.h"
 
+#include "catalog/file_table.h"
 #include "catalog/records.h"
-#include "shell/program.h"
 
 namespace vorplex {
 
-void ReplaceCatalog(Program& program, const std::string& source) {
-  program.CloseAll();
-  HostFiles& host = program.files().host();
-  program.traps().Attempt([&] {
+void ReplaceCatalog(FileTable& files, const std::string& source) {
+  files.CloseAll();
+  HostFiles& host = files.host();
+  files.traps().Attempt([&] {
     if (!host.Exists(source)) return;
     HostFiles::Handle handle = host.Open(source);
     try {

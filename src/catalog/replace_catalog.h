@@ -6,10 +6,10 @@
 
 namespace vorplex {
 
-class Program;
+class FileTable;
 
 // Closes every file, then replaces VORPLEX.DBF by `source`. A missing
 // source leaves the catalogue as it is.
-void ReplaceCatalog(Program& program, const std::string& source);
+void ReplaceCatalog(FileTable& files, const std::string& source);
 
 }  // namespace vorplex

@@ -9,8 +9,6 @@
 
 #include "catalog/file_table.h"
 #include "catalog/records.h"
-#include "shell/console.h"
-#include "shell/program.h"
 
 namespace vorplex {
 namespace {
@@ -196,9 +194,8 @@ void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
   SortRange(random, array, first, last, KeyOrder(key_start), budget);
 }
 
-void SortCatalog(Program& program) {
-  FileTable& files = program.files();
-  Console& console = program.console();
+void SortCatalog(FileTable& files, PseudoRandom& random,
+                 SortProgress& progress) {
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
   files.OpenEmpty(kOutputNumber, kSortOutputFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
@@ -232,20 +229,14 @@ void SortCatalog(Program& program) {
         bucket >= kFirstShownBucket && bucket <= kLastShownBucket;
     // The searching message stands while a pass reads records, so an empty
     // catalogue never shows it.
-    if (shown && count > 0) {
-      PrintStatement(console)
-          .At(4, 30)
-          .Text("SEARCHING ")
-          .Text(std::string(1, static_cast<char>(bucket)))
-          .End();
-    }
+    if (shown && count > 0) progress.Searching(bucket);
     const int64_t first = starts[bucket];
     const int64_t end = first + sizes[bucket];
-    QuickSortRange(program.random(), array, first, end - 1, 1);
-    if (shown) console.PrintAt(4, 30, "SORTING             ");
+    QuickSortRange(random, array, first, end - 1, 1);
+    if (shown) progress.Sorted();
     output_record = WriteImages(files, array, first, end, output_record, block);
   }
-  program.CloseAll();
+  files.CloseAll();
 }
 
 }  // namespace vorplex

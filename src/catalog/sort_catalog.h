@@ -9,14 +9,26 @@
 
 namespace vorplex {
 
-class Program;
+class FileTable;
+
+// Hears how the sort goes through the buckets '!' to 'Z'.
+class SortProgress {
+ public:
+  virtual ~SortProgress() = default;
+  // A pass starts reading the records of `bucket` (never for an empty
+  // catalogue).
+  virtual void Searching(uint8_t bucket) = 0;
+  // The bucket's records are sorted and written.
+  virtual void Sorted() = 0;
+};
 
 // Reads VORPLEX.DBF as file 1 and writes every whole record to an emptied
 // SORTDATA.DAT as file 2: bucket by bucket of the first byte, '!' to 'Z'
-// (each with its progress at row 4, column 30), then the bytes above 'Z'
-// and last those below '!', each bucket sorted on the whole image. Ends by
-// closing every open file.
-void SortCatalog(Program& program);
+// (each told to `progress`), then the bytes above 'Z' and last those below
+// '!', each bucket sorted on the whole image. Ends by closing every open
+// file.
+void SortCatalog(FileTable& files, PseudoRandom& random,
+                 SortProgress& progress);
 
 // One image of the array being sorted: where its 59 bytes lie, and its
 // first sixteen bytes as two words, high byte first, which settle most

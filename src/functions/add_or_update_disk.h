@@ -1,11 +1,21 @@
-// Menu function 2: removes a diskette's records, then catalogues the files in its root directory.
+// Menu function 2: compacts the catalogue without a diskette's records, then
+// catalogues the files in its root directory.
 #pragma once
+
+#include "catalog/disk_records.h"
 
 namespace vorplex {
 
 class Program;
 
-void PurgeDiskEntries(Program& program);
-void ScanDiskette(Program& program);
+// Asks for the diskette's number and drive; returns whether a compacted
+// copy without that diskette's records waits to replace the catalogue.
+PendingCopy PurgeDiskEntries(Program& program);
+// Reads the drive, puts a pending copy in the catalogue's place once the
+// listing is read and the files are open, and adds the files. Ended before
+// that, the copy is dropped and the catalogue stays as it was.
+void ScanDiskette(Program& program, PendingCopy pending = PendingCopy::kNone);
+// Both steps.
+void AddOrUpdateDisk(Program& program);
 
 }  // namespace vorplex

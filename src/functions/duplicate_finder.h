@@ -7,4 +7,8 @@ class Program;
 
 void DuplicateFinder(Program& program);
 
+// Sorts the catalogue into the sort output file with the progress shown at
+// row 4, column 30, then closes every file.
+void SortCatalogOnScreen(Program& program);
+
 }  // namespace vorplex

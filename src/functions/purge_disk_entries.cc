@@ -1,15 +1,12 @@
 // The first step of menu function 2: asks for the diskette's number and
-// drive and removes every catalogue record of that number.
-#include <algorithm>
+// drive and compacts the catalogue without the records of that number into
+// a copy, which the scan puts in the catalogue's place.
 #include <cstdint>
-#include <span>
 #include <string>
-#include <string_view>
 
+#include "catalog/disk_records.h"
 #include "catalog/file_table.h"
-#include "catalog/record_blocks.h"
 #include "catalog/records.h"
-#include "catalog/replace_catalog.h"
 #include "functions/add_or_update_disk.h"
 #include "shell/error_handlers.h"
 #include "shell/line_input.h"
@@ -24,7 +21,10 @@ constexpr int kCatalog = 3;
 constexpr int kCompaction = 4;
 constexpr char kDiskPrompt[] = "DISK NUMBER ";
 
-enum class Outcome { kDone, kAskAgain };
+struct Outcome {
+  bool ask_again = false;
+  PendingCopy pending = PendingCopy::kNone;
+};
 
 // The disk number question; an empty answer (0) takes the suggestion once
 // a number was entered before. A suggestion past 32767 counts as an
@@ -49,56 +49,12 @@ Outcome AskNewCatalogue(Program& program) {
   const std::string answer =
       UpperCase(ReadLine(program, "IS THIS A NEW DATABASE"));
   program.CloseAll();
-  if (answer == "Y") return Outcome::kDone;
+  if (answer == "Y") return Outcome{};
   if (answer == "N") {
     ErrorScreen(console);
     EndProgram(program);
   }
-  return Outcome::kAskAgain;
-}
-
-CatalogImage ImageOf(std::span<const uint8_t> bytes) {
-  CatalogImage image;
-  std::copy_n(bytes.begin(), image.size(), image.begin());
-  return image;
-}
-
-// Gives every record of `disk` the deleted marker; true when any was marked.
-// The records are read in blocks, so a write-back does not cost a new read.
-bool MarkDiskRecords(Program& program, int16_t disk) {
-  FileTable& files = program.files();
-  const int64_t count =
-      RecordCount::Whole(files.Length(kCatalog), kCatalogRecordLength);
-  RecordBlocks records(files, kCatalog, kCatalogRecordLength, 1, count);
-  bool marked = false;
-  for (auto bytes = records.Next(); !bytes.empty(); bytes = records.Next()) {
-    CatalogRecord record = CatalogRecord::Decode(ImageOf(bytes));
-    if (record.disk_number != disk) continue;
-    record.file_name = FieldText<12>(kDeletedMarker);
-    files.WriteRecord(kCatalog, records.record(), record.Encode());
-    marked = true;
-  }
-  return marked;
-}
-
-// Copies the records not marked as deleted to the compaction file, with
-// one beep for each record left out.
-void CopySurvivors(Program& program) {
-  FileTable& files = program.files();
-  files.OpenEmpty(kCompaction, kCompactionFile, kCatalogRecordLength);
-  const int64_t count =
-      RecordCount::Unrounded(files.Length(kCatalog), kCatalogRecordLength);
-  const std::string_view marker(kDeletedMarker, 8);
-  RecordBlocks records(files, kCatalog, kCatalogRecordLength, 1, count);
-  for (auto bytes = records.Next(); !bytes.empty(); bytes = records.Next()) {
-    const std::string_view name(reinterpret_cast<const char*>(bytes.data()),
-                                marker.size());
-    if (name == marker) {
-      program.console().PrintText(Target::kScreen, "\a", false);
-    } else {
-      files.Append(kCompaction, bytes);
-    }
-  }
+  return Outcome{.ask_again = true};
 }
 
 Outcome PurgeOnce(Program& program) {
@@ -124,21 +80,29 @@ Outcome PurgeOnce(Program& program) {
     return AskNewCatalogue(program);
   }
   console.PrintAt(7, 10, "INDEXING");
-  if (!MarkDiskRecords(program, values.current_disk_number)) {
+  const int16_t disk = values.current_disk_number;
+  if (!HoldsDiskRecords(files, kCatalog, disk)) {
     program.CloseAll();
-    return Outcome::kDone;
+    return Outcome{};
   }
   console.PrintAt(8, 10, "UPDATING");
-  CopySurvivors(program);
-  ReplaceCatalog(program, kCompactionFile);
-  return Outcome::kDone;
+  CopyWithoutDisk(files, kCatalog, kCompaction, disk,
+                  [&] { console.PrintText(Target::kScreen, "\a", false); });
+  program.CloseAll();
+  return Outcome{.pending = PendingCopy::kCompacted};
 }
 
 }  // namespace
 
-void PurgeDiskEntries(Program& program) {
-  while (PurgeOnce(program) == Outcome::kAskAgain) {
+PendingCopy PurgeDiskEntries(Program& program) {
+  for (;;) {
+    const Outcome outcome = PurgeOnce(program);
+    if (!outcome.ask_again) return outcome.pending;
   }
+}
+
+void AddOrUpdateDisk(Program& program) {
+  ScanDiskette(program, PurgeDiskEntries(program));
 }
 
 }  // namespace vorplex

@@ -149,8 +149,10 @@ class Editor {
       records.SkipRecordsWithout(text);
       auto image = records.Next();
       if (image.empty()) break;
-      if (ImageText(image, 0, 12).find(text) != std::string_view::npos ||
-          ImageText(image, 14, 40).find(text) != std::string_view::npos) {
+      if (CatalogRecord::FileNameOf(image).find(text) !=
+              std::string_view::npos ||
+          CatalogRecord::DescriptionOf(image).find(text) !=
+              std::string_view::npos) {
         CatalogImage found;
         std::copy(image.begin(), image.end(), found.begin());
         record_ = CatalogRecord::Decode(found);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/disk_records.h"
 #include "catalog/file_table.h"
 #include "catalog/records.h"
 #include "functions/add_or_update_disk.h"
@@ -23,42 +24,29 @@ std::string DriveOf(const std::string& answer) {
   return UpperCase(answer) == "B" ? "B:" : "A:";
 }
 
-void AddFiles(Program& program, const std::vector<std::string>& names) {
-  FileTable& files = program.files();
-  const int16_t disk = program.values().current_disk_number;
-  files.Open(kCatalog, kCatalogFile, kCatalogRecordLength);
-  files.Open(kAddLog, kAddLogFile, kAddLogRecordLength);
-  CatalogRecord record;
-  for (const std::string& name : names) {
-    record.file_name = FieldText<12>(name);
-    record.disk_number = disk;
-    record.description = FieldText<40>(kNoDescription);
-    const int64_t position = files.Append(kCatalog, record.Encode());
-    PrintStatement(program.console())
-        .At(6, 30)
-        .Text("ADDING FILE ")
-        .Text(record.FileNameText())
-        .End();
-    const AddLogRecord log{
-        'A', disk, static_cast<int16_t>(static_cast<uint16_t>(position))};
-    files.Append(kAddLog, log.Encode());
-  }
-}
-
 }  // namespace
 
-void ScanDiskette(Program& program) {
+void ScanDiskette(Program& program, PendingCopy pending) {
   ProgramValues& values = program.values();
   values.selected_drive = DriveOf(values.selected_drive);
   const char drive = values.selected_drive[0];
+  FileTable& files = program.files();
   DriveRetryScope retry(program);
+  CopyGuard copy(files, pending);
   try {
     const std::vector<std::string> names = program.traps().Attempt(
         [&] { return program.drives().ListRootFiles(drive); });
-    AddFiles(program, names);
-    FileTable& files = program.files();
-    files.Open(kResortFlag, kResortFlagFile, kFlagRecordLength);
-    files.WriteRecord(kResortFlag, 1, NewFlagText());
+    OpenForAdding(files, pending, kCatalog, kAddLog);
+    copy.Placed();
+    AddDiskRecords(files, kCatalog, kAddLog, values.current_disk_number, names,
+                   [&](const CatalogRecord& record) {
+                     PrintStatement(program.console())
+                         .At(6, 30)
+                         .Text("ADDING FILE ")
+                         .Text(record.FileNameText())
+                         .End();
+                   });
+    SetResortFlag(files, kResortFlag);
     program.CloseAll();
   } catch (const StepQuit&) {
     // The retry handler has closed every file; the flag stays unwritten.

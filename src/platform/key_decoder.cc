@@ -5,6 +5,7 @@
 
 #include "platform/cp437_glyphs.h"
 #include "platform/pc_key_codes.h"
+#include "platform/utf8.h"
 
 namespace vorplex {
 namespace {
@@ -171,32 +172,6 @@ bool UnknownSequenceComplete(std::string_view sequence) {
       if (IsStringIntroducer(introducer)) return last == 7;
       return true;  // Esc and one more key (Alt with a key)
   }
-}
-
-// The expected length of a UTF-8 character from its first byte; 0 when
-// the byte cannot start one.
-size_t Utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-std::optional<char32_t> DecodeUtf8(std::string_view bytes) {
-  auto lead = static_cast<uint8_t>(bytes[0]);
-  char32_t value = bytes.size() == 2   ? lead & 0x1F
-                   : bytes.size() == 3 ? lead & 0x0F
-                                       : lead & 0x07;
-  for (size_t i = 1; i < bytes.size(); ++i) {
-    value = (value << 6) | (static_cast<uint8_t>(bytes[i]) & 0x3F);
-  }
-  // Overlong forms and surrogates are not characters.
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[bytes.size()] || (value >= 0xD800 && value <= 0xDFFF) ||
-      value > 0x10FFFF) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "printouts/listing_printout.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "catalog/catalog_listing.h"
 #include "catalog/records.h"
 #include "shell/console.h"
 #include "shell/program.h"
@@ -11,7 +14,6 @@
 namespace vorplex {
 namespace {
 
-constexpr int kCatalogNumber = 1;
 constexpr int kPageEndAt = 55;
 constexpr char kPageEnd[] = "\f";
 constexpr char kCloseLine[] = "\x14";
@@ -47,20 +49,18 @@ void ListingPrintout(Program& program) {
   PrintListingHeader(program, page_lines);
 
   FileTable& files = program.files();
-  files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
-  const int64_t count =
-      RecordCount::Rounded(files.Length(kCatalogNumber), kCatalogRecordLength);
-  CatalogImage image;
   std::string line;
-  for (int64_t number = 1; number <= count; ++number) {
-    files.ReadRecord(kCatalogNumber, number, image);
-    RecordLine(CatalogRecord::Decode(image), line);
-    PrintStatement(console, Target::kPrinter).Text(line).End();
-    if (++page_lines >= kPageEndAt) {
-      PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();
-      PrintListingHeader(program, page_lines);
-    }
-  }
+  CatalogImage image;
+  ListCatalogue(
+      files, ListedRecords::kRounded, [&](std::span<const uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), image.begin());
+        RecordLine(CatalogRecord::Decode(image), line);
+        PrintStatement(console, Target::kPrinter).Text(line).End();
+        if (++page_lines >= kPageEndAt) {
+          PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();
+          PrintListingHeader(program, page_lines);
+        }
+      });
   files.CloseAll();
 
   // The printer is closed after the close line, so that a spooler receives

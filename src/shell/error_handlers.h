@@ -3,13 +3,11 @@
 
 #include <string_view>
 
+#include "shell/error_messages.h"
 #include "shell/program.h"
 #include "shell/traps.h"
 
 namespace vorplex {
-
-// The message the traps show for an error number.
-std::string_view ErrorMessage(int number);
 
 // The program-wide trap, armed by every menu pass.
 void ArmFatalErrorHandler(Program& program);

@@ -46,8 +46,7 @@ void Dispatch(Program& program, const std::string& choice) {
       DocumentPrintout(program);
       return;
     case MenuFunction::kAddOrUpdate:
-      PurgeDiskEntries(program);
-      ScanDiskette(program);
+      AddOrUpdateDisk(program);
       return;
     case MenuFunction::kDuplicates:
       DuplicateFinder(program);

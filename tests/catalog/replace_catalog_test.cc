@@ -28,7 +28,7 @@ void WriteCopyAndReplace(Program& program, const std::string& source) {
   files.OpenEmpty(4, source, kCatalogRecordLength);
   for (const CatalogRecord& record : kNew) files.Append(4, record.Encode());
   program.CloseAll();
-  ReplaceCatalog(program, source);
+  ReplaceCatalog(program.files(), source);
 }
 
 // "old", "new" or what else the catalogue holds.
@@ -60,8 +60,9 @@ TEST(ReplaceCatalog, PutsTheCopyInTheCataloguesPlace) {
 TEST(ReplaceCatalog, MissingSourceLeavesTheCatalogue) {
   TestProgram test;
   test.WriteCatalog(kOld);
-  RunResult result = test.Run(
-      [](Program& program) { ReplaceCatalog(program, kCompactionFile); });
+  RunResult result = test.Run([](Program& program) {
+    ReplaceCatalog(program.files(), kCompactionFile);
+  });
   EXPECT_EQ(result.kind, RunResult::kReturned);
   EXPECT_EQ(CatalogState(test), "old");
   EXPECT_FALSE(test.FileExists(kCompactionFile));

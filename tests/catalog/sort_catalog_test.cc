@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/records.h"
+#include "functions/duplicate_finder.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -59,7 +60,7 @@ size_t FirstDifferentRecord(const std::string& a, const std::string& b) {
 }
 
 std::string RunSort(TestProgram& test) {
-  RunResult result = test.Run(SortCatalog);
+  RunResult result = test.Run(SortCatalogOnScreen);
   EXPECT_EQ(result.kind, RunResult::kReturned);
   return test.ReadFile(kSortOutputFile);
 }
@@ -169,7 +170,7 @@ TEST(SortCatalog, ClosesEveryFileItsCallerHoldsOpen) {
   test.WriteCatalog({MakeRecord("A.ZIP", 1)});
   RunResult result = test.Run([](Program& program) {
     program.files().Open(6, kResortFlagFile, kFlagRecordLength);
-    SortCatalog(program);
+    SortCatalogOnScreen(program);
     EXPECT_FALSE(program.files().IsOpen(6));
     EXPECT_FALSE(program.files().IsOpen(1));
     EXPECT_FALSE(program.files().IsOpen(2));
@@ -245,7 +246,7 @@ std::vector<std::string> ProgressOf(const std::string& catalog) {
             reinterpret_cast<const uint8_t*>(catalog.data()), catalog.size()));
     files->Close(handle);
   }
-  SortCatalog(program);
+  SortCatalogOnScreen(program);
   return terminal.messages;
 }
 

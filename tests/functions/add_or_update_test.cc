@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,7 @@ constexpr uint8_t kWhiteOnBlue = 0x17;
 
 void Purge(Program& program) { PurgeDiskEntries(program); }
 void Scan(Program& program) { ScanDiskette(program); }
-void AddOrUpdate(Program& program) {
-  PurgeDiskEntries(program);
-  ScanDiskette(program);
-}
+void AddOrUpdate(Program& program) { AddOrUpdateDisk(program); }
 
 // Ten records of diskettes 1 to 10, one each.
 std::vector<CatalogRecord> TenRecords() {
@@ -280,7 +278,7 @@ TEST(PurgeDiskEntries, RemovesEveryRecordOfTheNumberWithOneBeepEach) {
     test.WriteCatalog(records);
     test.WriteFile(kCompactionFile, CatalogBytes({MakeRecord("STALE", 9)}));
     test.terminal.Line("5").Line("A");
-    ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
+    ASSERT_EQ(test.Run(AddOrUpdate).kind, RunResult::kReturned);
     std::vector<CatalogRecord> catalog = test.ReadCatalog();
     std::string kept;
     for (const CatalogRecord& record : catalog) {
@@ -306,7 +304,7 @@ TEST(PurgeDiskEntries, NamesBeginningWithTheMarkerAreRemoved) {
   test.WriteCatalog({MakeRecord("XXXXXXXX.TXT", 8), MakeRecord("KEEP.ME", 8),
                      MakeRecord("GONE", 5), MakeRecord("XXXXXXXXX", 9)});
   test.terminal.Line("5").Line("A");
-  ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
+  ASSERT_EQ(test.Run(AddOrUpdate).kind, RunResult::kReturned);
   EXPECT_EQ(test.ReadCatalog(),
             std::vector<CatalogRecord>{MakeRecord("KEEP.ME", 8)});
   EXPECT_EQ(test.terminal.beeps(), 3);
@@ -325,12 +323,12 @@ TEST(PurgeDiskEntries, LargeCatalogueKeepsEveryOtherRecordInOrder) {
   }
   test.WriteCatalog(records);
   test.terminal.Line("5").Line("A");
-  ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
+  ASSERT_EQ(test.Run(AddOrUpdate).kind, RunResult::kReturned);
   EXPECT_TRUE(test.ReadCatalog() == expected);
   EXPECT_EQ(test.terminal.beeps(), 3334);
 }
 
-TEST(PurgeDiskEntries, FullDiskDuringCompactionEndsWithCatalogueWhole) {
+TEST(PurgeDiskEntries, FullDiskDuringCompactionLeavesTheCatalogueAsItWas) {
   TestProgram test;
   std::vector<CatalogRecord> records = TenRecords();
   records.resize(40, MakeRecord("MORE.DAT", 30));
@@ -340,16 +338,59 @@ TEST(PurgeDiskEntries, FullDiskDuringCompactionEndsWithCatalogueWhole) {
   RunResult result;
   {
     FileSizeLimit limit(10 * kCatalogRecordLength + 10);
-    result = test.Run(Purge);
+    result = test.Run(AddOrUpdate);
   }
   EXPECT_EQ(result.kind, RunResult::kExited);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(test.Text(1, 1, 39), "There is no room remaining on the disk.");
-  std::vector<CatalogRecord> catalog = test.ReadCatalog();
-  ASSERT_EQ(catalog.size(), 40u);
-  EXPECT_EQ(catalog[1].FileNameText(), kDeletedMarker);
-  catalog[1] = records[1];
-  EXPECT_EQ(catalog, records);
+  EXPECT_EQ(test.ReadCatalog(), records);
+}
+
+TEST(AddOrUpdateDisk, AReScanEndedBeforeItAddsLeavesTheCatalogueAsItWas) {
+  struct Case {
+    const char* way_out;
+    std::vector<int> drive_errors;
+    bool add_log_is_a_folder;
+    RunResult::Kind ends;
+  };
+  const std::vector<Case> cases = {
+      {"Esc at the retry prompt", {71}, false, RunResult::kReturned},
+      {"a medium of a geometry not supported", {72}, false, RunResult::kExited},
+      {"an add-log that cannot be opened", {}, true, RunResult::kExited},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way_out);
+    TestProgram test;
+    std::vector<CatalogRecord> records = TenRecords();
+    records.push_back(MakeRecord("MINE.DOC", 5, "my own words", "3.1"));
+    test.WriteCatalog(records);
+    const std::string before = test.ReadFile(kCatalogFile);
+    test.drives.errors = c.drive_errors;
+    test.drives.listings['A'] = {"NEW.TXT"};
+    if (c.add_log_is_a_folder) {
+      std::filesystem::create_directory(test.folder.PathOf(kAddLogFile));
+    }
+    test.terminal.Line("5").Line("A");
+    if (c.ends == RunResult::kReturned) test.terminal.Press(keys::kEsc);
+    RunResult result = test.Run(AddOrUpdate);
+    EXPECT_EQ(result.kind, c.ends);
+    EXPECT_EQ(test.terminal.beeps(), 2);  // the two records left out
+    EXPECT_EQ(test.Text(8, 10, 17), "UPDATING");
+    EXPECT_EQ(test.ReadFile(kCatalogFile), before);
+    EXPECT_FALSE(test.FileExists(kCompactionFile));
+    EXPECT_FALSE(test.FileExists(kResortFlagFile));
+  }
+}
+
+TEST(PurgeDiskEntries, LeavesTheCatalogueAndWritesTheCompactedCopy) {
+  TestProgram test;
+  std::vector<CatalogRecord> records = TenRecords();
+  test.WriteCatalog(records);
+  test.terminal.Line("4").Line("A");
+  ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
+  EXPECT_EQ(test.ReadCatalog(), records);
+  records.erase(records.begin() + 3);
+  EXPECT_EQ(test.ReadFile(kCompactionFile), CatalogBytes(records));
 }
 
 TEST(ScanDiskette, AddsRecordsAndAddLogEntriesAfterTheCatalogue) {

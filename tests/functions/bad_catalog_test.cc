@@ -107,10 +107,7 @@ struct Function {
   bool writes = false;  // changes a data file once it has read the catalogue
 };
 
-void PurgeThenScan(Program& program) {
-  PurgeDiskEntries(program);
-  ScanDiskette(program);
-}
+void PurgeThenScan(Program& program) { AddOrUpdateDisk(program); }
 
 std::vector<Function> Functions() {
   auto nothing = [](TestProgram&) {};

@@ -21,6 +21,8 @@
 namespace vorplex::testing {
 namespace {
 
+void Scan(Program& program) { ScanDiskette(program); }
+
 constexpr char kFiller[] = "FILLER.BIN";
 
 std::vector<CatalogRecord> Records(int count) {
@@ -115,7 +117,7 @@ TEST(FullDisk, ScanShowsTheRetryPromptThenFailsAgainOnRetryUntilEsc) {
   test.program.values().current_disk_number = 4;
   test.program.values().selected_drive = "A";
 
-  RunResult result = test.Run(ScanDiskette);
+  RunResult result = test.Run(Scan);
   EXPECT_EQ(result.kind, RunResult::kReturned);
   EXPECT_EQ(first, "There is no room remaining on the disk.");
   EXPECT_EQ(prompt, "<ESC> TO QUIT OR <R>ETRY");
@@ -128,7 +130,7 @@ TEST(FullDisk, ScanShowsTheRetryPromptThenFailsAgainOnRetryUntilEsc) {
 
   // With room again the next scan adds its records after the whole ones.
   disk.Free(test);
-  EXPECT_EQ(test.Run(ScanDiskette).kind, RunResult::kReturned);
+  EXPECT_EQ(test.Run(Scan).kind, RunResult::kReturned);
   std::vector<CatalogRecord> after = test.ReadCatalog();
   ASSERT_EQ(after.size(), 72u);  // 69, the padded partial record, 2 new
   EXPECT_EQ(after[70].FileNameText(), "ONE.TXT     ");

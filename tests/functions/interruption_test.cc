@@ -71,36 +71,16 @@ struct Work {
 
 void PrintTo(const Work& work, std::ostream* out) { *out << work.name; }
 
-// The purge marks records in place before it compacts, so a purge cut off
-// may leave some of the purged disk's records marked.
-bool OldWithMarksOrNew(const std::vector<CatalogRecord>& before,
-                       const std::vector<CatalogRecord>& after,
-                       const std::string& catalog) {
-  if (catalog == CatalogBytes(after)) return true;
-  if (catalog.size() != CatalogBytes(before).size()) return false;
-  for (size_t i = 0; i < before.size(); ++i) {
-    CatalogRecord record = before[i];
-    std::string stored =
-        catalog.substr(i * kCatalogRecordLength, kCatalogRecordLength);
-    std::string plain = CatalogBytes({record});
-    record.file_name = FieldText<12>(kDeletedMarker);
-    if (stored != plain && !(before[i].disk_number == kPurgedDisk &&
-                             stored == CatalogBytes({record}))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 Work PurgeWork(int count) {
-  Work work{"purge", Catalog(count, 4), {}, nullptr, PurgeDiskEntries, nullptr};
+  Work work{"purge", Catalog(count, 4), {}, nullptr, AddOrUpdateDisk, nullptr};
   work.after = Without(work.before, kPurgedDisk);
   work.prepare = [](TestProgram& test) {
     test.terminal.Line(std::to_string(kPurgedDisk)).Line("A");
   };
-  work.acceptable = [before = work.before,
-                     after = work.after](const std::string& catalog) {
-    return OldWithMarksOrNew(before, after, catalog);
+  work.acceptable = [old = CatalogBytes(work.before),
+                     purged =
+                         CatalogBytes(work.after)](const std::string& catalog) {
+    return catalog == old || catalog == purged;
   };
   return work;
 }

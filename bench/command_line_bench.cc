@@ -1,0 +1,157 @@
+#include "command_line_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bench_files.h"
+#include "catalog/records.h"
+#include "catalog_generator.h"
+#include "support/test_program.h"
+
+namespace vorplex::bench {
+namespace {
+
+constexpr int kImages = 300;
+constexpr int kImageFiles = 224;
+constexpr int64_t kAddCatalogue = 32767;
+constexpr int64_t kLargeCatalogue = 1000000;
+constexpr char kRareText[] = "Z9Q";
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// One run of the command and of its reference, each timed; the iteration
+// time is the command's, the counters hold both and the ratio.
+void TimeBeside(benchmark::State& state, const std::function<void()>& prepare,
+                const std::function<void()>& command,
+                const std::function<void()>& reference) {
+  double command_seconds = 0;
+  double reference_seconds = 0;
+  for (auto _ : state) {
+    prepare();
+    command_seconds = SecondsOf(command);
+    reference_seconds = SecondsOf(reference);
+    state.SetIterationTime(command_seconds);
+  }
+  state.counters["vorplex_s"] = command_seconds;
+  state.counters["reference_s"] = reference_seconds;
+  state.counters["ratio"] = command_seconds / reference_seconds;
+}
+
+std::string Vorplex(const testing::TempFolder& folder,
+                    const std::string& arguments) {
+  return "cd " + Quote(folder.path()) + " && " + Quote(VORPLEX_BINARY) + " " +
+         arguments;
+}
+
+void BM_AddBesideMdir(benchmark::State& state) {
+  const std::string image =
+      std::string(VORPLEX_FIXTURE_DIR) + "/fat12_full_root.img";
+  if (!HaveCommand("mdir")) {
+    state.SkipWithError("mdir (mtools) is not installed");
+    return;
+  }
+  testing::TempFolder folder;
+  std::filesystem::create_directories(folder.PathOf("images"));
+  std::string paths;
+  for (int n = 1; n <= kImages; ++n) {
+    const std::string path =
+        folder.PathOf("images/games-" + std::to_string(n) + ".img");
+    std::filesystem::copy_file(image, path);
+    paths += " " + Quote(path);
+  }
+  const std::string catalogue = GenerateCatalog(kAddCatalogue);
+  TimeBeside(
+      state, [&] { WriteWhole(folder.PathOf(kCatalogFile), catalogue); },
+      [&] {
+        const std::string out = RunCommand(Vorplex(folder, "add" + paths));
+        // One line a diskette, each with all its files added.
+        const std::string added = "\t" + std::to_string(kImageFiles) + " added";
+        size_t lines = 0;
+        for (size_t at = out.find(added); at != std::string::npos;
+             at = out.find(added, at + 1)) {
+          ++lines;
+        }
+        if (lines != kImages) state.SkipWithError("add gave other lines");
+      },
+      [&] {
+        RunCommand("cd " + Quote(folder.PathOf("images")) +
+                   " && for f in *.img; do MTOOLS_SKIP_CHECK=1 mdir -i \"$f\" "
+                   ":: || exit 1; done >/dev/null");
+      });
+  const uint64_t expected =
+      (kAddCatalogue + kImages * kImageFiles) * kCatalogRecordLength;
+  if (std::filesystem::file_size(folder.PathOf(kCatalogFile)) != expected) {
+    state.SkipWithError("the catalogue has another size");
+  }
+}
+
+// A folder with the large catalogue, made once.
+const testing::TempFolder& LargeCatalogueFolder() {
+  static const testing::TempFolder* folder = [] {
+    auto* made = new testing::TempFolder;
+    WriteWhole(made->PathOf(kCatalogFile), GenerateCatalog(kLargeCatalogue));
+    return made;
+  }();
+  return *folder;
+}
+
+void BM_FindBesideGrep(benchmark::State& state) {
+  const testing::TempFolder& folder = LargeCatalogueFolder();
+  std::string found, counted;
+  TimeBeside(
+      state, [] {},
+      [&] {
+        found = RunCommand(Vorplex(
+            folder, std::string("find ") + kRareText + " || test $? = 1"));
+      },
+      [&] {
+        counted =
+            RunCommand("grep -c -a -F " + std::string(kRareText) + " " +
+                       Quote(folder.PathOf(kCatalogFile)) + " || test $? = 1");
+      });
+  state.counters["matches"] =
+      static_cast<double>(std::count(found.begin(), found.end(), '\n'));
+}
+
+void BM_ListCsvBesideCat(benchmark::State& state) {
+  const testing::TempFolder& folder = LargeCatalogueFolder();
+  TimeBeside(
+      state, [] {},
+      [&] { RunCommand(Vorplex(folder, "list --format=csv >/dev/null")); },
+      [&] {
+        RunCommand("cat " + Quote(folder.PathOf(kCatalogFile)) + " >/dev/null");
+      });
+}
+
+}  // namespace
+
+void RegisterCommandLineBenchmarks() {
+  struct Case {
+    const char* name;
+    void (*function)(benchmark::State&);
+  };
+  for (const Case& c : {Case{"CommandAdd300Images/32767", BM_AddBesideMdir},
+                        Case{"CommandFind/1000000", BM_FindBesideGrep},
+                        Case{"CommandListCsv/1000000", BM_ListCsvBesideCat}}) {
+    benchmark::RegisterBenchmark(c.name, c.function)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3);
+  }
+}
+
+}  // namespace vorplex::bench

@@ -1,0 +1,48 @@
+#include "app/command_help.h"
+
+namespace vorplex {
+
+const char kVersionText[] = VORPLEX_VERSION;
+
+const char kCommandHelp[] =
+    R"(Usage: vorplex                     the catalogue's screens (needs a terminal)
+       vorplex add [--disk N | --number-from-name] [--drive B] PATH...
+       vorplex find TEXT
+       vorplex list [--format=text|csv]
+       vorplex duplicates [--format=text|csv]
+       vorplex --help | --version
+
+The catalogue is VORPLEX.DBF in the current folder; one copy of the program
+works in a folder at a time.
+
+add         Adds or updates each diskette in turn, as the screens' function 2
+            does with PATH as drive A: (B: with --drive B). PATH is a diskette
+            image or device, or a folder, which is read as a mounted medium
+            (its own files, not the images in it). The disk numbers are N,
+            N+1, ... with --disk N (-32768 to 32767); with --number-from-name
+            the last run of digits in the file's name (games-12.img is 12);
+            otherwise the largest disk number in the catalogue plus 1. The old
+            records of each number are replaced. Prints one line a diskette:
+            number, files added, old records replaced, path.
+find        Prints the records whose name, description or disk number holds
+            TEXT (upper-cased), as the screens' search finds them: name, disk
+            number and description separated by tabs.
+list        Prints every record: name, disk number, description and version,
+            separated by tabs, or as comma-separated values with a header.
+duplicates  Sorts the catalogue first when a scan has left it unsorted, then
+            prints the neighbouring pairs of the duplicate finder: item,
+            name, disk, other name, other disk and the note, if any
+            (POSSIBLE ERROR, POSSIBLE ARJ FILE).
+
+Text is written in UTF-8; trailing blanks and zero bytes are left off.
+
+Exit status: 0 done (find: something found); 1 find found nothing, or add
+could not read some PATH; 2 a wrong command line, a folder in use, or a
+catalogue that could not be read or written.
+
+Environment (the screens): VORPLEX_DRIVE_A and VORPLEX_DRIVE_B, the image,
+device or folder of each drive (default /dev/fd0 and /dev/fd1);
+VORPLEX_PRINTER, the printer: a device or file, or |command for a spooler
+(default /dev/lp0).)";
+
+}  // namespace vorplex

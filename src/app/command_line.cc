@@ -1,0 +1,83 @@
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/command_help.h"
+#include "app/commands.h"
+#include "platform/folder_lock.h"
+#include "platform/numbered_error.h"
+
+namespace vorplex {
+namespace {
+
+std::unique_ptr<DriveMap> DrivesFor(const std::string& path, char drive) {
+  return drive == 'B' ? MakeHostDriveMap("/dev/fd0", path)
+                      : MakeHostDriveMap(path, "/dev/fd1");
+}
+
+int Run(const CommandRequest& request, CommandOutput& output) {
+  std::string error;
+  // Held until the process ends, so no other copy works in this folder.
+  const auto lock = FolderLock::Take(".", error);
+  if (!lock) {
+    output.Error(error);
+    return 2;
+  }
+  const auto host = MakePosixHostFiles(".");
+  CommandContext context(*host);
+  switch (request.command) {
+    case Command::kAdd:
+      return AddCommand(context, output, request, DrivesFor);
+    case Command::kFind:
+      return FindCommand(context, output, request.text);
+    case Command::kList:
+      return ListCommand(context, output, request.format);
+    case Command::kDuplicates:
+      return DuplicatesCommand(context, output, request.format);
+    case Command::kHelp:
+    case Command::kVersion:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  // A closed pipe is noticed at the write; a write beyond the file-size
+  // limit fails as a full disk.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  CommandOutput output(STDOUT_FILENO, STDERR_FILENO);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  const std::optional<CommandRequest> request =
+      ParseCommandLine(arguments, error);
+  if (!request) {
+    output.Error(error + " (see vorplex --help)");
+    return 2;
+  }
+  if (request->command == Command::kHelp) {
+    output.Line(kCommandHelp);
+    return 0;
+  }
+  if (request->command == Command::kVersion) {
+    output.Line(std::string("vorplex ") + kVersionText);
+    return 0;
+  }
+  try {
+    return Run(*request, output);
+  } catch (const std::bad_alloc&) {
+    // Where no file operation took it as error 7: the catalogue is as the
+    // last whole step left it.
+    output.Error(std::string(ErrorName(7)) + " (error 7)");
+    return 2;
+  }
+}
+
+}  // namespace vorplex

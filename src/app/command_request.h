@@ -1,0 +1,31 @@
+// What the command line asks for, read from the arguments alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorplex {
+
+enum class Command { kAdd, kFind, kList, kDuplicates, kHelp, kVersion };
+enum class ExportFormat { kText, kCsv };
+// How `add` numbers its diskettes.
+enum class DiskNumbering { kAfterLargest, kFromFirst, kFromName };
+
+struct CommandRequest {
+  Command command = Command::kHelp;
+  ExportFormat format = ExportFormat::kText;
+  DiskNumbering numbering = DiskNumbering::kAfterLargest;
+  int16_t first_disk = 0;  // with kFromFirst
+  char drive = 'A';
+  std::vector<std::string> paths;  // add
+  std::string text;                // find
+};
+
+// The request of `arguments` (the program's name left out); on a mistake,
+// none and a one-line message in `error`.
+std::optional<CommandRequest> ParseCommandLine(
+    const std::vector<std::string>& arguments, std::string& error);
+
+}  // namespace vorplex

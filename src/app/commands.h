@@ -1,0 +1,30 @@
+// The commands of the command line, each over the data folder's files; the
+// result is the exit status.
+#pragma once
+
+#include <string>
+
+#include "app/command_context.h"
+#include "app/command_output.h"
+#include "app/command_request.h"
+#include "platform/drive_map.h"
+
+namespace vorplex {
+
+// Makes the drives of one `add` path: `path` as the drive `drive`.
+using DriveMaker = std::unique_ptr<DriveMap> (*)(const std::string& path,
+                                                 char drive);
+
+// 0 when a record matched, 1 when none did, 2 on an error.
+int FindCommand(CommandContext& context, CommandOutput& output,
+                const std::string& text);
+int ListCommand(CommandContext& context, CommandOutput& output,
+                ExportFormat format);
+int DuplicatesCommand(CommandContext& context, CommandOutput& output,
+                      ExportFormat format);
+// 0 when every path was added, 1 when some could not be read, 2 when the
+// run could not start or the catalogue could not be written.
+int AddCommand(CommandContext& context, CommandOutput& output,
+               const CommandRequest& request, DriveMaker make_drives);
+
+}  // namespace vorplex

@@ -1,0 +1,28 @@
+// Catalogue fields as text for other programs: code page 437 converted to
+// UTF-8, and the quoting of comma-separated values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorplex {
+
+// The most bytes that PutExportField writes for a field of `length` bytes.
+constexpr size_t ExportFieldRoom(size_t length) { return 3 * length + 2; }
+
+// Writes the field at `out` without its trailing blanks and zero bytes,
+// each byte as the glyph the screen shows for it in UTF-8 (0 a blank, 1 to
+// 31 and 127 the PC's pictures), so that no control character reaches the
+// output; with `csv` as one comma-separated value (RFC 4180): in double
+// quotes, inner ones doubled, when it holds a comma or a quote. Returns the
+// end of what it wrote.
+char* PutExportField(char* out, std::string_view cp437, bool csv);
+
+// Text typed in UTF-8 in code page 437, as the keyboard gives it to the
+// screens; none when a character has no code in code page 437 or the text
+// is not UTF-8.
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
+
+}  // namespace vorplex

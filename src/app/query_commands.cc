@@ -1,0 +1,167 @@
+// find, list and duplicates: the catalogue's records as lines of text.
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "app/commands.h"
+#include "app/export_text.h"
+#include "catalog/catalog_listing.h"
+#include "catalog/duplicate_pairs.h"
+#include "catalog/pending_sort.h"
+#include "functions/catalog_search.h"
+#include "shell/text.h"
+
+namespace vorplex {
+namespace {
+
+// Thrown from a record callback once the reader of the output has gone.
+struct OutputEnded {};
+
+// The fields of one output line, tab- or comma-separated, written straight
+// into the output.
+class LineFields {
+ public:
+  LineFields(CommandOutput& output, ExportFormat format)
+      : output_(output), csv_(format == ExportFormat::kCsv) {
+    Start();
+  }
+  LineFields& Field(std::string_view cp437) {
+    Separate();
+    end_ = PutExportField(end_, cp437, csv_);
+    return *this;
+  }
+  LineFields& Number(int64_t number) {
+    Separate();
+    end_ = std::to_chars(end_, end_ + kNumberRoom, number).ptr;
+    return *this;
+  }
+  // Ends the line and starts the next one.
+  void Put() {
+    if (!output_.EndLine(end_)) throw OutputEnded();
+    Start();
+  }
+
+ private:
+  static constexpr size_t kNumberRoom = 24;
+  // Room for the widest line: five fields of records and two numbers.
+  static constexpr size_t kLineRoom =
+      2 * ExportFieldRoom(kCatalogRecordLength) + 4 * kNumberRoom;
+
+  void Start() {
+    end_ = output_.LineRoom(kLineRoom);
+    first_ = true;
+  }
+  void Separate() {
+    if (!first_) *end_++ = csv_ ? ',' : '\t';
+    first_ = false;
+  }
+
+  CommandOutput& output_;
+  bool csv_;
+  char* end_ = nullptr;
+  bool first_ = true;
+};
+
+// Runs `work`; a numbered error is told in one line and gives status 2, a
+// reader that went ends the command quietly.
+template <class Work>
+int RunQuery(CommandContext& context, CommandOutput& output, Work&& work) {
+  int status;
+  try {
+    status = work();
+  } catch (const StepQuit&) {
+    context.files().CloseAll();
+    output.Error(context.ErrorText());
+    return 2;
+  } catch (const OutputEnded&) {
+    status = 0;
+  }
+  context.files().CloseAll();
+  output.Flush();
+  if (!output.write_error().empty()) {
+    output.Error(output.write_error());
+    return 2;
+  }
+  return status;
+}
+
+class NoSortProgress : public SortProgress {
+ public:
+  void Searching(uint8_t) override {}
+  void Sorted() override {}
+};
+
+}  // namespace
+
+int FindCommand(CommandContext& context, CommandOutput& output,
+                const std::string& text) {
+  return RunQuery(context, output, [&] {
+    // Text the keyboard could not type matches nothing, as an empty text.
+    const std::optional<std::string> typed = Cp437FromUtf8(text);
+    if (!typed || typed->empty()) return 1;
+    bool found = false;
+    LineFields line(output, ExportFormat::kText);
+    FindRecords(context.files(), UpperCase(*typed),
+                [&](const CatalogRecord& record) {
+                  found = true;
+                  line.Field(record.FileNameText())
+                      .Number(record.disk_number)
+                      .Field(record.DescriptionText())
+                      .Put();
+                });
+    return found ? 0 : 1;
+  });
+}
+
+int ListCommand(CommandContext& context, CommandOutput& output,
+                ExportFormat format) {
+  return RunQuery(context, output, [&] {
+    LineFields line(output, format);
+    if (format == ExportFormat::kCsv) {
+      line.Field("name").Field("disk").Field("description").Field("version");
+      line.Put();
+    }
+    ListCatalogue(context.files(), ListedRecords::kWhole,
+                  [&](std::span<const uint8_t> image) {
+                    line.Field(CatalogRecord::FileNameOf(image))
+                        .Number(CatalogRecord::DiskNumberOf(image))
+                        .Field(CatalogRecord::DescriptionOf(image))
+                        .Field(CatalogRecord::VersionOf(image))
+                        .Put();
+                  });
+    return 0;
+  });
+}
+
+int DuplicatesCommand(CommandContext& context, CommandOutput& output,
+                      ExportFormat format) {
+  return RunQuery(context, output, [&] {
+    NoSortProgress progress;
+    SortWhenFlagged(context.files(), context.random(), progress, [] {});
+    LineFields line(output, format);
+    if (format == ExportFormat::kCsv) {
+      line.Field("item")
+          .Field("name")
+          .Field("disk")
+          .Field("other_name")
+          .Field("other_disk")
+          .Field("note");
+      line.Put();
+    }
+    int64_t item = 0;
+    ScanDuplicatePairs(context.files(), [&](const DuplicatePair& pair) {
+      line.Number(++item)
+          .Field(pair.first.FileNameText())
+          .Number(pair.first.disk_number)
+          .Field(pair.second.FileNameText())
+          .Number(pair.second.disk_number);
+      if (format == ExportFormat::kCsv || !pair.note.empty()) {
+        line.Field(pair.note);
+      }
+      line.Put();
+    });
+    return 0;
+  });
+}
+
+}  // namespace vorplex

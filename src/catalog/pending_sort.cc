@@ -1,0 +1,31 @@
+#include "catalog/pending_sort.h"
+
+#include "catalog/file_table.h"
+#include "catalog/records.h"
+#include "catalog/replace_catalog.h"
+
+namespace vorplex {
+namespace {
+
+constexpr int kFlagNumber = 6;
+
+}  // namespace
+
+bool SortWhenFlagged(FileTable& files, PseudoRandom& random,
+                     SortProgress& progress,
+                     const std::function<void()>& before_sort) {
+  files.Open(kFlagNumber, kResortFlagFile, kFlagRecordLength);
+  FlagText flag{};
+  files.ReadRecord(kFlagNumber, 1, flag);
+  if (!FlagIsSet(flag)) return false;
+  before_sort();
+  // The sort closes every file, the flag file included. The flag goes only
+  // once the sorted copy is the catalogue, so that a run cut off before
+  // leaves the next one a sort to do.
+  SortCatalog(files, random, progress);
+  ReplaceCatalog(files, kSortOutputFile);
+  files.Delete(kResortFlagFile);
+  return true;
+}
+
+}  // namespace vorplex

@@ -1,0 +1,107 @@
+#include "app/command_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vorplex::testing {
+namespace {
+
+// A request as one line of text, so that a table can state it.
+std::string Describe(const CommandRequest& request) {
+  static const char* const kCommands[] = {"add",        "find", "list",
+                                          "duplicates", "help", "version"};
+  std::string text = kCommands[static_cast<int>(request.command)];
+  if (request.command == Command::kAdd) {
+    static const char* const kNumbering[] = {"after-largest", "from ",
+                                             "from-name"};
+    text += std::string(" ") + kNumbering[static_cast<int>(request.numbering)];
+    if (request.numbering == DiskNumbering::kFromFirst) {
+      text += std::to_string(request.first_disk);
+    }
+    text += std::string(" drive ") + request.drive;
+    for (const std::string& path : request.paths) text += " [" + path + "]";
+  }
+  if (request.command == Command::kFind) text += " [" + request.text + "]";
+  if (request.command == Command::kList ||
+      request.command == Command::kDuplicates) {
+    text += request.format == ExportFormat::kCsv ? " csv" : " text";
+  }
+  return text;
+}
+
+TEST(ParseCommandLine, ReadsEveryCommandAndOption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string request;
+  };
+  const std::vector<Case> cases = {
+      {{"add", "a.img"}, "add after-largest drive A [a.img]"},
+      {{"add", "--disk", "7", "a.img", "b.img"},
+       "add from 7 drive A [a.img] [b.img]"},
+      {{"add", "a.img", "--disk=-32768"}, "add from -32768 drive A [a.img]"},
+      {{"add", "--disk", "32767", "a"}, "add from 32767 drive A [a]"},
+      {{"add", "--number-from-name", "--drive", "b", "x-1.img"},
+       "add from-name drive B [x-1.img]"},
+      {{"add", "--drive=B", "--", "--disk", "-"},
+       "add after-largest drive B [--disk] [-]"},
+      {{"find", "dos"}, "find [dos]"},
+      {{"find", "--", "-x"}, "find [-x]"},
+      {{"list"}, "list text"},
+      {{"list", "--format=csv"}, "list csv"},
+      {{"duplicates", "--format", "text"}, "duplicates text"},
+      {{"duplicates", "--format=csv"}, "duplicates csv"},
+      {{"--help"}, "help"},
+      {{"-h"}, "help"},
+      {{"list", "--help"}, "help"},
+      {{"--version"}, "version"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto request = ParseCommandLine(c.arguments, error);
+    ASSERT_TRUE(request) << c.request << ": " << error;
+    EXPECT_EQ(Describe(*request), c.request);
+  }
+}
+
+TEST(ParseCommandLine, MistakesGiveOneLineEach) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"frob"}, "unknown command 'frob'"},
+      {{"--frob"}, "unknown option '--frob'"},
+      {{"list", "--disk", "3"}, "unknown option '--disk'"},
+      {{"find", "--format=csv", "x"}, "unknown option '--format=csv'"},
+      {{"add"}, "add needs the path of at least one diskette or image"},
+      {{"add", "--disk"}, "option --disk needs a value"},
+      {{"add", "--disk", "32768", "a"},
+       "--disk needs a whole number from -32768 to 32767, not '32768'"},
+      {{"add", "--disk=-32769", "a"},
+       "--disk needs a whole number from -32768 to 32767, not '-32769'"},
+      {{"add", "--disk", "1x", "a"},
+       "--disk needs a whole number from -32768 to 32767, not '1x'"},
+      {{"add", "--disk", "", "a"},
+       "--disk needs a whole number from -32768 to 32767, not ''"},
+      {{"add", "--disk", "1", "--number-from-name", "a"},
+       "give one of --disk and --number-from-name, once"},
+      {{"add", "--disk", "1", "--disk", "2", "a"},
+       "give one of --disk and --number-from-name, once"},
+      {{"add", "--drive", "C", "a"}, "--drive is A or B, not 'C'"},
+      {{"find"}, "find needs exactly one TEXT"},
+      {{"find", "a", "b"}, "find needs exactly one TEXT"},
+      {{"list", "extra"}, "unexpected argument 'extra'"},
+      {{"list", "--format=xml"}, "--format is text or csv, not 'xml'"},
+      {{"--version", "x"}, "--version takes no arguments"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(c.arguments, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace vorplex::testing

@@ -38,7 +38,7 @@
 #include "ratio_reporter.h"
 #include "shell/console.h"
 #include "shell/error_handlers.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/window.h"
 #include "support/test_program.h"
 
@@ -127,7 +127,7 @@ struct Diskettes {
   std::vector<std::string> image_names;
 };
 
-// A Program over the benchmark terminal, a printer file and the workload's
+// A session over the benchmark terminal, a printer file and the workload's
 // folder, with the program-wide trap armed as in every menu pass.
 struct BenchProgram {
   explicit BenchProgram(const Workload& workload, DriveMap* drive_map = nullptr)
@@ -142,7 +142,7 @@ struct BenchProgram {
   testing::FakeDriveMap no_drives;
   std::unique_ptr<HostFiles> files;
   std::unique_ptr<PrinterPort> printer;
-  Program program;
+  Session program;
 };
 
 std::string_view TextAt(const CellGrid& cells, int row, int column,
@@ -451,7 +451,7 @@ int SortOnTerminal(const Workload& workload) {
         MakePosixHostFiles(workload.folder.path());
     testing::RecordingPrinterPort printer;
     testing::FakeDriveMap drives;
-    Program program(Devices{*terminal, printer, drives, *files});
+    Session program(Devices{*terminal, printer, drives, *files});
     ArmFatalErrorHandler(program);
     StandardScreen(program.console());
     program.console().PrintAt(4, 30, "SORTING");

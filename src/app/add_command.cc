@@ -8,7 +8,7 @@
 #include "app/commands.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/disk_records.h"
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/records.h"
 
 namespace vorplex {

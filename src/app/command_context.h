@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "platform/host_files.h"
 #include "shell/pseudo_random.h"
 #include "shell/traps.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 
 namespace vorplex {
 namespace {

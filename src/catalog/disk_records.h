@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/records.h"
 
 namespace vorplex {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/record_blocks.h"
 
 namespace vorplex {

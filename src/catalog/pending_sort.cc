@@ -1,6 +1,6 @@
 #include "catalog/pending_sort.h"
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/records.h"
 #include "catalog/replace_catalog.h"
 

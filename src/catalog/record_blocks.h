@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 
 namespace vorplex {
 

@@ -1,6 +1,6 @@
 #include "catalog/replace_catalog.h"
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/records.h"
 
 namespace vorplex {

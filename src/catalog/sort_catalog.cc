@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/records.h"
 
 namespace vorplex {

@@ -6,16 +6,16 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
 // Asks for the diskette's number and drive; returns whether a compacted
 // copy without that diskette's records waits to replace the catalogue.
-PendingCopy PurgeDiskEntries(Program& program);
+PendingCopy PurgeDiskEntries(Session& program);
 // Reads the drive, puts a pending copy in the catalogue's place once the
 // listing is read and the files are open, and adds the files. Ended before
 // that, the copy is dropped and the catalogue stays as it was.
-void ScanDiskette(Program& program, PendingCopy pending = PendingCopy::kNone);
+void ScanDiskette(Session& program, PendingCopy pending = PendingCopy::kNone);
 // Both steps.
-void AddOrUpdateDisk(Program& program);
+void AddOrUpdateDisk(Session& program);
 
 }  // namespace vorplex

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/record_blocks.h"
 #include "shell/number_text.h"
 

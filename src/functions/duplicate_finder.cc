@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "catalog/duplicate_pairs.h"
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/pending_sort.h"
 #include "catalog/records.h"
 #include "catalog/sort_catalog.h"
 #include "shell/console.h"
 #include "shell/line_input.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/window.h"
 
 namespace vorplex {
@@ -79,13 +79,13 @@ class SortProgressOnScreen : public SortProgress {
 
 }  // namespace
 
-void SortCatalogOnScreen(Program& program) {
+void SortCatalogOnScreen(Session& program) {
   SortProgressOnScreen progress(program.console());
   SortCatalog(program.files(), program.random(), progress);
   program.CloseAll();
 }
 
-void DuplicateFinder(Program& program) {
+void DuplicateFinder(Session& program) {
   Console& console = program.console();
   FileTable& files = program.files();
   StandardScreen(console);

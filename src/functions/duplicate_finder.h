@@ -3,12 +3,12 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
-void DuplicateFinder(Program& program);
+void DuplicateFinder(Session& program);
 
 // Sorts the catalogue into the sort output file with the progress shown at
 // row 4, column 30, then closes every file.
-void SortCatalogOnScreen(Program& program);
+void SortCatalogOnScreen(Session& program);
 
 }  // namespace vorplex

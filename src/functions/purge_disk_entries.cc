@@ -5,12 +5,12 @@
 #include <string>
 
 #include "catalog/disk_records.h"
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/records.h"
 #include "functions/add_or_update_disk.h"
 #include "shell/error_handlers.h"
 #include "shell/line_input.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/text.h"
 #include "shell/window.h"
 
@@ -29,7 +29,7 @@ struct Outcome {
 // The disk number question; an empty answer (0) takes the suggestion once
 // a number was entered before. A suggestion past 32767 counts as an
 // overflow, as if it had been typed.
-int16_t ReadDiskNumber(Program& program, float last) {
+int16_t ReadDiskNumber(Session& program, float last) {
   const float suggestion = last + 1;
   program.console().MoveCursor(4, 5);
   int16_t number = ReadInteger(program, kDiskPrompt);
@@ -42,7 +42,7 @@ int16_t ReadDiskNumber(Program& program, float last) {
 }
 
 // The question for an empty catalogue; ends the program on "N".
-Outcome AskNewCatalogue(Program& program) {
+Outcome AskNewCatalogue(Session& program) {
   Console& console = program.console();
   console.PrintAt(7, 10, "THERE SEEMS TO BE A PROBLEM WITH THE INDEX FILE");
   console.MoveCursor(8, 10);
@@ -57,7 +57,7 @@ Outcome AskNewCatalogue(Program& program) {
   return Outcome{.ask_again = true};
 }
 
-Outcome PurgeOnce(Program& program) {
+Outcome PurgeOnce(Session& program) {
   Console& console = program.console();
   ProgramValues& values = program.values();
   StandardScreen(console);
@@ -94,14 +94,14 @@ Outcome PurgeOnce(Program& program) {
 
 }  // namespace
 
-PendingCopy PurgeDiskEntries(Program& program) {
+PendingCopy PurgeDiskEntries(Session& program) {
   for (;;) {
     const Outcome outcome = PurgeOnce(program);
     if (!outcome.ask_again) return outcome.pending;
   }
 }
 
-void AddOrUpdateDisk(Program& program) {
+void AddOrUpdateDisk(Session& program) {
   ScanDiskette(program, PurgeDiskEntries(program));
 }
 

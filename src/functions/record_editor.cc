@@ -7,7 +7,7 @@
 #include "catalog/record_blocks.h"
 #include "catalog/records.h"
 #include "shell/line_input.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/text.h"
 #include "shell/window.h"
 
@@ -36,7 +36,7 @@ constexpr PlacedText kKeyLines[] = {
 // (32-bit, so any catalogue size works) and the record on the screen.
 class Editor {
  public:
-  explicit Editor(Program& program)
+  explicit Editor(Session& program)
       : program_(program),
         console_(program.console()),
         files_(program.files()) {}
@@ -170,7 +170,7 @@ class Editor {
     ShowRecord();
   }
 
-  Program& program_;
+  Session& program_;
   Console& console_;
   FileTable& files_;
   int64_t current_ = 1;
@@ -179,6 +179,6 @@ class Editor {
 
 }  // namespace
 
-void RecordEditor(Program& program) { Editor(program).Run(); }
+void RecordEditor(Session& program) { Editor(program).Run(); }
 
 }  // namespace vorplex

@@ -4,8 +4,8 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
-void RecordEditor(Program& program);
+void RecordEditor(Session& program);
 
 }  // namespace vorplex

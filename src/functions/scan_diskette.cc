@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "catalog/disk_records.h"
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "catalog/records.h"
 #include "functions/add_or_update_disk.h"
 #include "shell/error_handlers.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/text.h"
 
 namespace vorplex {
@@ -26,7 +26,7 @@ std::string DriveOf(const std::string& answer) {
 
 }  // namespace
 
-void ScanDiskette(Program& program, PendingCopy pending) {
+void ScanDiskette(Session& program, PendingCopy pending) {
   ProgramValues& values = program.values();
   values.selected_drive = DriveOf(values.selected_drive);
   const char drive = values.selected_drive[0];

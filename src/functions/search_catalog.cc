@@ -3,7 +3,7 @@
 #include "catalog/records.h"
 #include "functions/catalog_search.h"
 #include "shell/line_input.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/text.h"
 #include "shell/window.h"
 
@@ -16,7 +16,7 @@ constexpr int kLinesPerPage = 13;
 
 }  // namespace
 
-void PrintMatchLine(Program& program, SearchPage& page) {
+void PrintMatchLine(Session& program, SearchPage& page) {
   Console& console = program.console();
   console.MoveCursor(page.line_row, 5);
   PrintStatement(console)
@@ -43,7 +43,7 @@ void PrintMatchLine(Program& program, SearchPage& page) {
   }
 }
 
-void SearchCatalog(Program& program) {
+void SearchCatalog(Session& program) {
   Console& console = program.console();
   StandardWindow(console);
   console.MoveCursor(4, 5);

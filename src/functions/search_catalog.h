@@ -8,9 +8,9 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
-void SearchCatalog(Program& program);
+void SearchCatalog(Session& program);
 
 // What one search works on: the record that matched, the upper-cased text,
 // and the row and line count of the page being filled.
@@ -23,6 +23,6 @@ struct SearchPage {
 
 // Shows page.record as one match line; after the 13th line of a page, waits
 // for a key and starts a fresh page.
-void PrintMatchLine(Program& program, SearchPage& page);
+void PrintMatchLine(Session& program, SearchPage& page);
 
 }  // namespace vorplex

@@ -1,7 +1,7 @@
 #include "printouts/document_printout.h"
 
 #include "shell/console.h"
-#include "shell/program.h"
+#include "shell/session.h"
 
 namespace vorplex {
 namespace {
@@ -133,7 +133,7 @@ std::span<const std::string_view> ManualPage(int page) {
   }
 }
 
-void DocumentPrintout(Program& program) {
+void DocumentPrintout(Session& program) {
   Console& console = program.console();
   for (int page = 1; page <= kManualPages; ++page) {
     for (std::string_view line : ManualPage(page)) {

@@ -6,9 +6,9 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
-void DocumentPrintout(Program& program);
+void DocumentPrintout(Session& program);
 
 // The manual's pages, each a run of printed lines without the page end.
 std::span<const std::string_view> ManualPage(int page);

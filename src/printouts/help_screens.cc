@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "shell/console.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/window.h"
 
 namespace vorplex {
@@ -60,7 +60,7 @@ void PrintSignature(Console& console) {
 
 }  // namespace
 
-void HelpScreen(Program& program) {
+void HelpScreen(Session& program) {
   Console& console = program.console();
   StandardScreen(console);
   console.PrintAt(22, 10, program.values().footer_line);
@@ -73,7 +73,7 @@ void HelpScreen(Program& program) {
   program.keyboard().WaitForKey();
 }
 
-void InformationScreen(Program& program) {
+void InformationScreen(Session& program) {
   Console& console = program.console();
   StandardScreen(console);
   console.PrintAt(22, 10, program.values().footer_line);

@@ -3,13 +3,13 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
 // The maker's signature on row 22 from column 40; its fifth character is
 // the heart.
 inline constexpr char kSignatureText[] = "Luv,\x03Quennick";
 
-void HelpScreen(Program& program);
-void InformationScreen(Program& program);
+void HelpScreen(Session& program);
+void InformationScreen(Session& program);
 
 }  // namespace vorplex

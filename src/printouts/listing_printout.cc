@@ -8,7 +8,7 @@
 #include "catalog/catalog_listing.h"
 #include "catalog/records.h"
 #include "shell/console.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/window.h"
 
 namespace vorplex {
@@ -32,14 +32,14 @@ void RecordLine(const CatalogRecord& record, std::string& line) {
 
 }  // namespace
 
-void PrintListingHeader(Program& program, int& page_lines) {
+void PrintListingHeader(Session& program, int& page_lines) {
   page_lines = 1;
   PrintStatement(program.console(), Target::kPrinter)
       .Text(kListingHeader)
       .End();
 }
 
-void ListingPrintout(Program& program) {
+void ListingPrintout(Session& program) {
   Console& console = program.console();
   StandardScreen(console);
   console.PrintAt(6, 30, "READING DATA:");

@@ -3,15 +3,15 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
 // The column header line of the listing, 60 characters.
 inline constexpr char kListingHeader[] =
     "    NAME     ##               DESCRIPTION               VER ";
 
-void ListingPrintout(Program& program);
+void ListingPrintout(Session& program);
 
 // Sends the header line and starts a page: `page_lines` becomes 1.
-void PrintListingHeader(Program& program, int& page_lines);
+void PrintListingHeader(Session& program, int& page_lines);
 
 }  // namespace vorplex

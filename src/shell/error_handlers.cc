@@ -7,12 +7,12 @@
 
 namespace vorplex {
 
-void ArmFatalErrorHandler(Program& program) {
+void ArmFatalErrorHandler(Session& program) {
   program.traps().ArmFatal(
       [&program](int number) { return FatalErrorHandler(program, number); });
 }
 
-TrapAnswer FatalErrorHandler(Program& program, int number) {
+TrapAnswer FatalErrorHandler(Session& program, int number) {
   program.values().last_error_number = static_cast<int16_t>(number);
   if (number == 52) EndProgram(program);
   if (number == 53) return TrapAnswer::kSkip;
@@ -21,7 +21,7 @@ TrapAnswer FatalErrorHandler(Program& program, int number) {
   StopProgram(program, "FatalErrorHandler", number);
 }
 
-void ErrorReportScreen(Program& program, std::string_view message) {
+void ErrorReportScreen(Session& program, std::string_view message) {
   Traps::SkipGuard guard(program.traps());
   Console& console = program.console();
   console.ClearScreen();
@@ -40,12 +40,12 @@ void ErrorReportScreen(Program& program, std::string_view message) {
   program.keyboard().TakeKey();
 }
 
-void ArmDriveRetryHandler(Program& program) {
+void ArmDriveRetryHandler(Session& program) {
   program.traps().ArmDrive(
       [&program](int number) { return DriveRetryHandler(program, number); });
 }
 
-TrapAnswer DriveRetryHandler(Program& program, int number) {
+TrapAnswer DriveRetryHandler(Session& program, int number) {
   ProgramValues& values = program.values();
   if (number == 53) return TrapAnswer::kSkip;
   if (number != 52) {

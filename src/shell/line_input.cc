@@ -1,14 +1,14 @@
 #include "shell/line_input.h"
 
 #include "shell/line_editor.h"
-#include "shell/program.h"
+#include "shell/session.h"
 
 namespace vorplex {
 namespace {
 
 // Shows the prompt with its "? " and edits one line until Enter; Ctrl+C or
 // Ctrl+Break ends the program.
-std::string TypedLine(Program& program, std::string_view prompt) {
+std::string TypedLine(Session& program, std::string_view prompt) {
   Console& console = program.console();
   console.PrintText(Target::kScreen, std::string(prompt) + "? ", false);
   LineEditor editor(console);
@@ -30,7 +30,7 @@ std::string TypedLine(Program& program, std::string_view prompt) {
 }
 
 template <class Value, class Rule>
-Value ReadValue(Program& program, std::string_view prompt, Rule rule) {
+Value ReadValue(Session& program, std::string_view prompt, Rule rule) {
   for (;;) {
     Value value{};
     const ValueStatus status = rule(TypedLine(program, prompt), value);
@@ -41,14 +41,14 @@ Value ReadValue(Program& program, std::string_view prompt, Rule rule) {
 
 }  // namespace
 
-std::string ReadLine(Program& program, std::string_view prompt) {
+std::string ReadLine(Session& program, std::string_view prompt) {
   return ReadValue<std::string>(program, prompt,
                                 [](std::string_view line, std::string& value) {
                                   return TextValue(line, value);
                                 });
 }
 
-int16_t ReadInteger(Program& program, std::string_view prompt) {
+int16_t ReadInteger(Session& program, std::string_view prompt) {
   return ReadValue<int16_t>(program, prompt,
                             [](std::string_view line, int16_t& value) {
                               return IntegerValue(line, value);

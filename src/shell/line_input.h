@@ -8,12 +8,12 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
 // Reads a line and returns its text value.
-std::string ReadLine(Program& program, std::string_view prompt);
+std::string ReadLine(Session& program, std::string_view prompt);
 // Reads a line and returns its 16-bit integer value (empty gives 0).
-int16_t ReadInteger(Program& program, std::string_view prompt);
+int16_t ReadInteger(Session& program, std::string_view prompt);
 
 enum class ValueStatus { kValid, kInvalid, kOverflow };
 
@@ -24,6 +24,6 @@ ValueStatus IntegerValue(std::string_view line, int16_t& value);
 // What a rejected line shows after its line end: the row below the typed
 // text skipped, "Overflow" for an overflow, then "Redo from start"; the
 // prompt is shown again in column 1 of the row after it.
-void ShowRedoNotice(Program& program, ValueStatus status);
+void ShowRedoNotice(Session& program, ValueStatus status);
 
 }  // namespace vorplex

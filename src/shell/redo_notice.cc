@@ -1,9 +1,9 @@
 #include "shell/line_input.h"
-#include "shell/program.h"
+#include "shell/session.h"
 
 namespace vorplex {
 
-void ShowRedoNotice(Program& program, ValueStatus status) {
+void ShowRedoNotice(Session& program, ValueStatus status) {
   Console& console = program.console();
   console.LineEnd(Target::kScreen);
   if (status == ValueStatus::kOverflow) {

@@ -23,7 +23,7 @@ const std::vector<CatalogRecord> kNew = {MakeRecord("NEW1.TXT", 1),
 
 // A rewritten copy as a purge or a sort writes it: emptied first, filled,
 // closed, then put in the catalogue's place.
-void WriteCopyAndReplace(Program& program, const std::string& source) {
+void WriteCopyAndReplace(Session& program, const std::string& source) {
   FileTable& files = program.files();
   files.OpenEmpty(4, source, kCatalogRecordLength);
   for (const CatalogRecord& record : kNew) files.Append(4, record.Encode());
@@ -48,7 +48,7 @@ TEST(ReplaceCatalog, PutsTheCopyInTheCataloguesPlace) {
     // A copy left behind by an interrupted run adds no stale records.
     test.WriteFile(source, CatalogBytes({MakeRecord("STALE", 9)}));
     RunResult result = test.Run(
-        [&](Program& program) { WriteCopyAndReplace(program, source); });
+        [&](Session& program) { WriteCopyAndReplace(program, source); });
 
     EXPECT_EQ(result.kind, RunResult::kReturned);
     EXPECT_EQ(CatalogState(test), "new");
@@ -60,7 +60,7 @@ TEST(ReplaceCatalog, PutsTheCopyInTheCataloguesPlace) {
 TEST(ReplaceCatalog, MissingSourceLeavesTheCatalogue) {
   TestProgram test;
   test.WriteCatalog(kOld);
-  RunResult result = test.Run([](Program& program) {
+  RunResult result = test.Run([](Session& program) {
     ReplaceCatalog(program.files(), kCompactionFile);
   });
   EXPECT_EQ(result.kind, RunResult::kReturned);
@@ -86,7 +86,7 @@ TEST(ReplaceCatalog, AFailingStepLeavesTheOldCatalogueWhole) {
     test.WriteCatalog(kOld);
     faults->FailCall(c.call, 1, c.host_errno);
     test.terminal.Type("x");
-    RunResult result = test.Run([](Program& program) {
+    RunResult result = test.Run([](Session& program) {
       WriteCopyAndReplace(program, kCompactionFile);
     });
 
@@ -108,7 +108,7 @@ std::string ReplaceCutOffAt(int crash_at, int* calls_made) {
   test.WriteFile(kCompactionFile, CatalogBytes({MakeRecord("STALE", 9)}));
   if (crash_at > 0) faults->CrashAtCall(crash_at);
   bool crashed = false;
-  test.Run([&](Program& program) {
+  test.Run([&](Session& program) {
     try {
       WriteCopyAndReplace(program, kCompactionFile);
     } catch (const SimulatedCrash&) {

@@ -168,7 +168,7 @@ TEST(SortCatalog, EmptiesALeftoverOutputAndGivesTheSameOutputTwice) {
 TEST(SortCatalog, ClosesEveryFileItsCallerHoldsOpen) {
   TestProgram test;
   test.WriteCatalog({MakeRecord("A.ZIP", 1)});
-  RunResult result = test.Run([](Program& program) {
+  RunResult result = test.Run([](Session& program) {
     program.files().Open(6, kResortFlagFile, kFlagRecordLength);
     SortCatalogOnScreen(program);
     EXPECT_FALSE(program.files().IsOpen(6));
@@ -237,7 +237,7 @@ std::vector<std::string> ProgressOf(const std::string& catalog) {
   RecordingPrinterPort printer;
   FakeDriveMap drives;
   auto files = MakePosixHostFiles(folder.path());
-  Program program(Devices{terminal, printer, drives, *files});
+  Session program(Devices{terminal, printer, drives, *files});
   {
     HostFiles::Handle handle = files->Open(kCatalogFile);
     files->WriteAt(

@@ -17,9 +17,9 @@ constexpr uint8_t kCyanOnBlue = 0x13;
 constexpr uint8_t kBlinkingRedOnBlue = 0x94;
 constexpr uint8_t kWhiteOnBlue = 0x17;
 
-void Purge(Program& program) { PurgeDiskEntries(program); }
-void Scan(Program& program) { ScanDiskette(program); }
-void AddOrUpdate(Program& program) { AddOrUpdateDisk(program); }
+void Purge(Session& program) { PurgeDiskEntries(program); }
+void Scan(Session& program) { ScanDiskette(program); }
+void AddOrUpdate(Session& program) { AddOrUpdateDisk(program); }
 
 // Ten records of diskettes 1 to 10, one each.
 std::vector<CatalogRecord> TenRecords() {

@@ -102,12 +102,12 @@ struct Function {
   const char* name;
   std::function<void(TestProgram&)> before_open;
   std::function<void(TestProgram&, const std::string& catalog)> after_open;
-  std::function<void(Program&)> routine;
+  std::function<void(Session&)> routine;
   bool pending_sort = false;
   bool writes = false;  // changes a data file once it has read the catalogue
 };
 
-void PurgeThenScan(Program& program) { AddOrUpdateDisk(program); }
+void PurgeThenScan(Session& program) { AddOrUpdateDisk(program); }
 
 std::vector<Function> Functions() {
   auto nothing = [](TestProgram&) {};

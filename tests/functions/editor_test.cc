@@ -18,7 +18,7 @@ constexpr uint8_t kCyanOnBlue = 0x13;
 constexpr uint8_t kYellowOnBlue = 0x1E;
 constexpr char kNotFound[] = "NOT FOUND    HIT A KEY ";
 
-void Edit(Program& program) { RecordEditor(program); }
+void Edit(Session& program) { RecordEditor(program); }
 
 std::vector<CatalogRecord> Three() {
   return {MakeRecord("ALPHA.COM", 1, "FIRST FILE", "1.0"),

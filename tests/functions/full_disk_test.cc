@@ -21,7 +21,7 @@
 namespace vorplex::testing {
 namespace {
 
-void Scan(Program& program) { ScanDiskette(program); }
+void Scan(Session& program) { ScanDiskette(program); }
 
 constexpr char kFiller[] = "FILLER.BIN";
 

@@ -64,7 +64,7 @@ struct Work {
   std::vector<CatalogRecord> before;
   std::vector<CatalogRecord> after;
   std::function<void(TestProgram&)> prepare;
-  std::function<void(Program&)> routine;
+  std::function<void(Session&)> routine;
   // Whether `catalog` is a state this work may leave when cut off.
   std::function<bool(const std::string& catalog)> acceptable;
 };

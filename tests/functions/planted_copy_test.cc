@@ -27,7 +27,7 @@ struct Work {
   const char* name;
   const char* copy;  // the copy it writes
   std::function<void(TestProgram&)> prepare;
-  std::function<void(Program&)> routine;
+  std::function<void(Session&)> routine;
 };
 
 Work Purge() {
@@ -36,7 +36,7 @@ Work Purge() {
             test.drives.listings['A'] = {"NEW.TXT"};
             test.terminal.Line("2").Line("A");
           },
-          [](Program& program) {
+          [](Session& program) {
             PurgeDiskEntries(program);
             ScanDiskette(program);
           }};

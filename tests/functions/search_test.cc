@@ -13,7 +13,7 @@ namespace {
 constexpr uint8_t kCyanOnBlue = 0x13;
 constexpr char kContinue[] = "HIT ANY KEY TO CONTINUE";
 
-void Search(Program& program) { SearchCatalog(program); }
+void Search(Session& program) { SearchCatalog(program); }
 
 // The names on the match lines of the screen, rows 7 to 19, up to the first
 // empty line.

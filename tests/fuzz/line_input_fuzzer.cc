@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   test.terminal.Press(vorplex::testing::keys::kEnter);
   std::string line;
-  RunResult result = test.Run([&](vorplex::Program& program) {
+  RunResult result = test.Run([&](vorplex::Session& program) {
     if (data[0] & 1) {
       line = vorplex::ReadLine(program, "PROMPT");
     } else {

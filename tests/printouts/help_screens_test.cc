@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/main_menu.h"
+#include "app/main_menu.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -14,7 +14,7 @@ constexpr uint8_t kCyanOnBlue = 0x13;
 constexpr uint8_t kYellowOnBlue = 0x1E;
 constexpr uint8_t kBlinkingRedOnBlue = 0x94;
 
-using Screen = void (*)(Program&);
+using Screen = void (*)(Session&);
 
 struct ScreenCase {
   const char* name;

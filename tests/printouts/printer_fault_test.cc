@@ -8,7 +8,7 @@
 #include "platform/printer_port.h"
 #include "printouts/listing_printout.h"
 #include "shell/error_handlers.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/traps.h"
 #include "support/test_program.h"
 
@@ -37,7 +37,7 @@ TEST(PrinterFault, AListingToAPrinterFileThatCannotBeWrittenIsReported) {
     test.WriteCatalog({MakeRecord("ONE.TXT", 1), MakeRecord("TWO.TXT", 2)});
     std::string setting = c.setting.empty() ? test.folder.path() : c.setting;
     std::unique_ptr<PrinterPort> port = MakeHostPrinterPort(setting);
-    Program program(Devices{test.terminal, *port, test.drives, *test.files});
+    Session program(Devices{test.terminal, *port, test.drives, *test.files});
     test.terminal.Type("z");  // the report's key
     int status = -1;
     try {

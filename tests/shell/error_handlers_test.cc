@@ -32,7 +32,7 @@ struct FailingStep {
   int attempts = 0;
   bool went_on = false;
 
-  void operator()(Program& program) {
+  void operator()(Session& program) {
     if (arm_drive_trap) {
       DriveRetryScope scope(program);
       Work(program);
@@ -42,7 +42,7 @@ struct FailingStep {
   }
 
  private:
-  void Work(Program& program) {
+  void Work(Session& program) {
     program.files().Open(1, kCatalogFile, kCatalogRecordLength);
     program.traps().Attempt([&] {
       ++attempts;
@@ -421,7 +421,7 @@ TEST(DriveRetryHandler, FullDiskThenBadFileNumberUntilEsc) {
       .Then(capture)
       .Press(keys::kEsc);
   bool went_on = false;
-  RunResult result = test.Run([&](Program& program) {
+  RunResult result = test.Run([&](Session& program) {
     DriveRetryScope scope(program);
     program.files().Open(1, kCatalogFile, kCatalogRecordLength);
     program.files().Append(1, MakeRecord("A.TXT", 1).Encode());
@@ -455,7 +455,7 @@ TEST(StopProgram, LeavesAnEmptyLineThenTheNoticeAndClosesEverything) {
   TestProgram test;
   test.program.files().Open(1, kCatalogFile, kCatalogRecordLength);
   test.program.console().PrintAt(5, 1, "WORKING");
-  RunResult result = test.Run([](Program& program) {
+  RunResult result = test.Run([](Session& program) {
     program.console().PrintText(Target::kPrinter, "X", false);
     StopProgram(program, "ScanDiskette", 72);
   });

@@ -93,7 +93,7 @@ TEST(Keyboard, KeyLeftByWaitForKeyStartsTheNextLineInput) {
     test.terminal.Press(c.ending_key);
     if (c.then_typed != nullptr) test.terminal.Line(c.then_typed);
     std::string value = "<none>";
-    RunResult result = test.Run([&](Program& program) {
+    RunResult result = test.Run([&](Session& program) {
       program.keyboard().WaitForKey();
       program.console().MoveCursor(5, 1);
       value = ReadLine(program, "");

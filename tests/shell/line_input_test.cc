@@ -18,7 +18,7 @@ class LineInputTest : public ::testing::Test {
  protected:
   std::string ReadAt(int row, int column, const std::string& prompt = "P") {
     std::string value = "<not returned>";
-    result_ = test_.Run([&](Program& program) {
+    result_ = test_.Run([&](Session& program) {
       program.console().MoveCursor(row, column);
       value = ReadLine(program, prompt);
     });
@@ -116,7 +116,7 @@ TEST(LineEditing, EditingKeys) {
     for (PcKey key : c.keys) test.terminal.Press(key);
     test.terminal.Press(kEnter);
     std::string value;
-    test.Run([&](Program& program) { value = ReadLine(program, ""); });
+    test.Run([&](Session& program) { value = ReadLine(program, ""); });
     EXPECT_EQ(value, c.value) << c.name;
   }
 }
@@ -147,7 +147,7 @@ TEST(LineEditing, CtrlLetterAliases) {
       for (int i = 0; i < 5; ++i) test.terminal.Press(kLeft);
       test.terminal.Press(key).Type("X").Press(kEnter);
       std::string value;
-      test.Run([&](Program& program) { value = ReadLine(program, ""); });
+      test.Run([&](Session& program) { value = ReadLine(program, ""); });
       EXPECT_EQ(value, c.value) << int{key.code} << '/' << int{key.scan};
     }
   }
@@ -167,7 +167,7 @@ TEST(LineEditing, InsertModeAndWhatSwitchesItOff) {
     test.terminal.Press(key).Then(
         [&] { insert_after = test.terminal.cursor().insert_mode; });
     test.terminal.Press(kEnter);
-    test.Run([](Program& program) { ReadLine(program, ""); });
+    test.Run([](Session& program) { ReadLine(program, ""); });
     EXPECT_TRUE(insert_shown);
     EXPECT_FALSE(insert_after) << int{key.code} << '/' << int{key.scan};
     EXPECT_FALSE(test.terminal.cursor().insert_mode);
@@ -203,7 +203,7 @@ TEST(LineEditing, BeepsForUpDownCtrlHomeAndOtherExtendedKeysOnly) {
   for (const BeepCase& c : cases) {
     TestProgram test;
     test.terminal.Press(c.key).Press(kEnter);
-    test.Run([](Program& program) { ReadLine(program, ""); });
+    test.Run([](Session& program) { ReadLine(program, ""); });
     EXPECT_EQ(test.terminal.beeps(), c.beeps)
         << int{c.key.code} << '/' << int{c.key.scan};
   }
@@ -255,7 +255,7 @@ TEST_F(LineInputTest, PromptIsFollowedByQuestionMarkAndBlank) {
 
   TestProgram empty_prompt;
   empty_prompt.terminal.Line("y");
-  empty_prompt.Run([](Program& program) {
+  empty_prompt.Run([](Session& program) {
     program.console().MoveCursor(3, 10);
     ReadLine(program, "");
   });
@@ -284,7 +284,7 @@ TEST_F(LineInputTest, TextEndingInColumn80EndsOnTheRowBelow) {
   // A prompt that itself ends in column 80: typing starts on the next row.
   TestProgram full_prompt;
   full_prompt.terminal.Line("ab");
-  full_prompt.Run([](Program& program) {
+  full_prompt.Run([](Session& program) {
     program.console().MoveCursor(10, 1);
     ReadLine(program, std::string(78, 'p'));
   });
@@ -294,7 +294,7 @@ TEST_F(LineInputTest, TextEndingInColumn80EndsOnTheRowBelow) {
 }
 
 TEST_F(LineInputTest, EchoOnRow24ScrollsAndKeepsRow25) {
-  test_.Run([](Program& program) {
+  test_.Run([](Session& program) {
     program.console().PrintAt(25, 1, "KEEP", false);
   });
   const std::string typed = std::string(78, 'a') + "bcdefgh";
@@ -321,7 +321,7 @@ TEST_F(LineInputTest, DeletingRedrawsTheTail) {
 }
 
 TEST_F(LineInputTest, CommaGivesRedoFromStartAndQuotesAcceptIt) {
-  test_.Run([](Program& program) { program.console().PrintAt(6, 1, "ROW6"); });
+  test_.Run([](Session& program) { program.console().PrintAt(6, 1, "ROW6"); });
   test_.terminal.Line("a,b").Line("\"a,b\"");
   EXPECT_EQ(ReadAt(5, 1, "NAME"), "a,b");
   EXPECT_EQ(test_.Text(5, 1, 11), "NAME? a,b  ");
@@ -358,7 +358,7 @@ TEST(ReadIntegerTest, ValuesAndMessages) {
     TestProgram test;
     for (const std::string& line : c.lines) test.terminal.Line(line);
     int16_t value = 0;
-    test.Run([&](Program& program) {
+    test.Run([&](Session& program) {
       program.console().MoveCursor(5, 1);
       value = ReadInteger(program, "N");
     });
@@ -378,7 +378,7 @@ TEST(LineInputBreak, CtrlCEndsTheProgramWithFilesClosed) {
   for (PcKey break_key : {keys::kCtrlC, PcKey{0, 0}}) {
     TestProgram test;
     test.terminal.TypeAhead("abc").PressAhead(break_key).TypeAhead("zz");
-    RunResult result = test.Run([](Program& program) {
+    RunResult result = test.Run([](Session& program) {
       program.files().Open(1, kCatalogFile, kCatalogRecordLength);
       program.console().MoveCursor(5, 1);
       ReadLine(program, "P");
@@ -403,7 +403,7 @@ TEST(LineInputFlood, ManyKeysLeaveAConsistentLine) {
   for (int i = 0; i < 5000; ++i) test.terminal.Press(mix[(i * 7) % 15]);
   test.terminal.Press(keys::kEsc).Line("done");
   std::string value;
-  RunResult result = test.Run([&](Program& program) {
+  RunResult result = test.Run([&](Session& program) {
     program.console().MoveCursor(5, 1);
     value = ReadLine(program, "");
   });

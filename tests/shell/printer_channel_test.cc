@@ -31,7 +31,7 @@ struct ChannelCase {
   std::string bytes;
 };
 
-void Send(Program& program, const Item& item) {
+void Send(Session& program, const Item& item) {
   Console& console = program.console();
   switch (item.kind) {
     case Item::kText:
@@ -194,7 +194,7 @@ TEST(PrinterChannel, MissingPrinterFailsBeforeAnyByteIsSent) {
   TestProgram test;
   test.printer.open_error = 68;
   test.terminal.Type("x");  // the key that leaves the error report
-  RunResult result = test.Run([](Program& program) {
+  RunResult result = test.Run([](Session& program) {
     PrintStatement(program.console(), Target::kPrinter).Text("HELLO").End();
   });
   EXPECT_EQ(result.kind, RunResult::kExited);

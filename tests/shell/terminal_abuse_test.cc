@@ -33,7 +33,7 @@ TEST(TerminalAbuse, APasteOfThousandsOfCharactersKeeps255AndBeepsTheRest) {
     }
     std::string line;
     EXPECT_EQ(
-        test.Run([&](Program& program) { line = ReadLine(program, "NAME"); })
+        test.Run([&](Session& program) { line = ReadLine(program, "NAME"); })
             .kind,
         RunResult::kReturned);
     EXPECT_EQ(line, paste.substr(0, 255));
@@ -53,7 +53,7 @@ TEST(TerminalAbuse, AnIntegerPasteTooLongForALineIsAnOverflow) {
   });
   test.terminal.Line("12");
   int16_t number = 0;
-  EXPECT_EQ(test.Run([&](Program& program) {
+  EXPECT_EQ(test.Run([&](Session& program) {
                   number = ReadInteger(program, "DISK NUMBER ");
                 })
                 .kind,

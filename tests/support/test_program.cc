@@ -9,7 +9,7 @@
 
 #include "platform/numbered_error.h"
 #include "shell/error_handlers.h"
-#include "shell/main_menu.h"
+#include "app/main_menu.h"
 
 namespace vorplex::testing {
 
@@ -69,7 +69,7 @@ TestProgram::TestProgram(const FilesWrapper& wrap)
   program.values().footer_line = kFooterLine;
 }
 
-RunResult TestProgram::Run(const std::function<void(Program&)>& routine) {
+RunResult TestProgram::Run(const std::function<void(Session&)>& routine) {
   try {
     ArmFatalErrorHandler(program);
     routine(program);

@@ -1,4 +1,4 @@
-// A Program over scripted devices and a temporary data folder, with the
+// A session over scripted devices and a temporary data folder, with the
 // helpers tests use to run one routine or the whole menu and look at the
 // screen, the files and the printer bytes.
 #pragma once
@@ -13,7 +13,7 @@
 #include "platform/drive_map.h"
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "support/scripted_terminal.h"
 
 namespace vorplex::testing {
@@ -82,7 +82,7 @@ class TestProgram {
   explicit TestProgram(const FilesWrapper& wrap);
 
   // Runs `routine` with the program-wide trap armed as the menu arms it.
-  RunResult Run(const std::function<void(Program&)>& routine);
+  RunResult Run(const std::function<void(Session&)>& routine);
   // The whole program from its start, menu passes until it ends or the
   // script runs out.
   RunResult RunMenu();
@@ -107,7 +107,7 @@ class TestProgram {
   RecordingPrinterPort printer;
   FakeDriveMap drives;
   std::unique_ptr<HostFiles> files;
-  Program program;
+  Session program;
 };
 
 // A record as the scan adds it, or with the given description and version.

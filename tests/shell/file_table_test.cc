@@ -1,4 +1,4 @@
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -291,7 +291,7 @@ TEST(FileTableDelete, MissingFileIsSkippedSilentlyByTheProgramWideTrap) {
   TestProgram test;
   test.program.console().PrintAt(5, 1, "WORKING");
   bool went_on = false;
-  RunResult result = test.Run([&](Program& program) {
+  RunResult result = test.Run([&](Session& program) {
     program.files().Delete(kResortFlagFile);
     went_on = true;
   });

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/main_menu.h"
+#include "app/main_menu.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {

@@ -5,7 +5,7 @@
 
 namespace vorplex {
 
-class Program;
+class Session;
 
 inline constexpr char kFooterLine[] = "VORPLEX diskette catalogue";
 
@@ -26,10 +26,11 @@ enum class MenuFunction {
 MenuFunction MenuFunctionFor(std::string_view choice);
 
 // One pass: screen, trap, menu, choice, dispatch.
-void MenuPass(Program& program);
+void MenuPass(Session& program);
 // Menu passes until the program ends.
-[[noreturn]] void MainMenu(Program& program);
-// Program start to program end; returns the exit status.
-int RunProgram(Program& program);
+[[noreturn]] void MainMenu(Session& program);
+// The menu program from start to end over `program`; returns the exit
+// status.
+int RunProgram(Session& program);
 
 }  // namespace vorplex

@@ -1,4 +1,4 @@
-#include "shell/main_menu.h"
+#include "app/main_menu.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@
 #include "printouts/listing_printout.h"
 #include "shell/error_handlers.h"
 #include "shell/line_input.h"
-#include "shell/program.h"
+#include "shell/session.h"
 #include "shell/text.h"
 #include "shell/window.h"
 
@@ -31,7 +31,7 @@ constexpr PlacedText kMenuItems[] = {
     {12, 25, "(6)              END"},
 };
 
-void Dispatch(Program& program, const std::string& choice) {
+void Dispatch(Session& program, const std::string& choice) {
   switch (MenuFunctionFor(choice)) {
     case MenuFunction::kSearch:
       SearchCatalog(program);
@@ -82,7 +82,7 @@ MenuFunction MenuFunctionFor(std::string_view choice) {
   return MenuFunction::kNothing;
 }
 
-void MenuPass(Program& program) {
+void MenuPass(Session& program) {
   Console& console = program.console();
   console.SetColor(7, 0);
   console.ClearScreen();
@@ -96,11 +96,11 @@ void MenuPass(Program& program) {
   Dispatch(program, program.values().menu_choice);
 }
 
-void MainMenu(Program& program) {
+void MainMenu(Session& program) {
   for (;;) program.traps().RunStep([&] { MenuPass(program); });
 }
 
-int RunProgram(Program& program) {
+int RunProgram(Session& program) {
   program.values().footer_line = kFooterLine;
   try {
     MainMenu(program);

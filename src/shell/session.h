@@ -1,11 +1,11 @@
-// The program context: the program-wide values and the devices, created once
-// and passed by reference to every routine.
+// The session: the program-wide values and the devices, the one context
+// created once and passed by reference to every routine.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 #include "platform/drive_map.h"
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
@@ -34,11 +34,11 @@ struct ProgramValues {
   int16_t last_error_number = 0;
 };
 
-class Program {
+class Session {
  public:
-  explicit Program(const Devices& devices);
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+  explicit Session(const Devices& devices);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   ProgramValues& values() { return values_; }
   Traps& traps() { return traps_; }
@@ -66,11 +66,11 @@ class Program {
 };
 
 // Closes every file and ends the program with status 0; the screen stays.
-[[noreturn]] void EndProgram(Program& program);
+[[noreturn]] void EndProgram(Session& program);
 
 // Two line ends, the stop notice naming `where` and the error, a line end,
 // every file closed, status 0.
-[[noreturn]] void StopProgram(Program& program, const std::string& where,
+[[noreturn]] void StopProgram(Session& program, const std::string& where,
                               int error_number);
 
 }  // namespace vorplex

@@ -1,10 +1,10 @@
-#include "shell/program.h"
+#include "shell/session.h"
 
 #include "platform/numbered_error.h"
 
 namespace vorplex {
 
-Program::Program(const Devices& devices)
+Session::Session(const Devices& devices)
     : terminal_(devices.terminal),
       drives_(devices.drives),
       printer_(devices.printer, traps_),
@@ -21,18 +21,18 @@ Program::Program(const Devices& devices)
   });
 }
 
-void Program::CloseAll() {
+void Session::CloseAll() {
   files_.CloseAll();
   printer_.Close();
 }
 
-void EndProgram(Program& program) {
+void EndProgram(Session& program) {
   program.CloseAll();
   program.console().Refresh(true);
   throw ProgramExit(0);
 }
 
-void StopProgram(Program& program, const std::string& where, int error_number) {
+void StopProgram(Session& program, const std::string& where, int error_number) {
   Console& console = program.console();
   console.LineEnd(Target::kScreen);
   console.LineEnd(Target::kScreen);

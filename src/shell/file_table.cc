@@ -1,4 +1,4 @@
-#include "catalog/file_table.h"
+#include "shell/file_table.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,77 @@
+#include "app/program.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/main_menu.h"
+#include "platform/drive_map.h"
+#include "platform/folder_lock.h"
+#include "platform/host_files.h"
+#include "platform/host_terminal.h"
+#include "platform/printer_port.h"
+#include "platform/terminal_charset.h"
+#include "shell/session.h"
+
+namespace vorplex {
+namespace {
+
+std::string Setting(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// How long the printer may stall, from VORPLEX_PRINTER_TIMEOUT (whole
+// seconds); anything else keeps the usual patience.
+std::chrono::milliseconds PrinterPatience() {
+  const std::string text = Setting("VORPLEX_PRINTER_TIMEOUT", "");
+  char* end = nullptr;
+  long seconds = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || seconds < 1 || seconds > 86400) {
+    return kPrinterPatience;
+  }
+  return std::chrono::seconds(seconds);
+}
+
+}  // namespace
+
+int Program::Run() {
+  if (argc_ > 1) return RunCommandLine(argc_, argv_);
+  return RunMenu();
+}
+
+int Program::RunMenu() {
+  std::string error;
+  // Held until the process ends, so no other copy works in this folder.
+  auto lock = FolderLock::Take(".", error);
+  if (!lock) {
+    std::fprintf(stderr, "vorplex: %s\n", error.c_str());
+    return 1;
+  }
+  std::string codeset = AdoptUserLocale();
+  auto terminal = OpenHostTerminal(codeset, error);
+  if (!terminal) {
+    std::fprintf(stderr, "vorplex: %s\n", error.c_str());
+    return 1;
+  }
+  auto printer =
+      MakeHostPrinterPort(Setting("VORPLEX_PRINTER", ""), PrinterPatience());
+  auto drives = MakeHostDriveMap(Setting("VORPLEX_DRIVE_A", "/dev/fd0"),
+                                 Setting("VORPLEX_DRIVE_B", "/dev/fd1"));
+  // A write beyond the file-size limit then fails as a full disk (61)
+  // instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  auto files = MakePosixHostFiles(".");
+  int status;
+  {
+    Session session(Devices{*terminal, *printer, *drives, *files});
+    status = RunProgram(session);
+  }
+  terminal.reset();
+  return status;
+}
+
+}  // namespace vorplex

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,9 +29,11 @@ std::string Setting(const char* name, const char* fallback) {
 // seconds); anything else keeps the usual patience.
 std::chrono::milliseconds PrinterPatience() {
   const std::string text = Setting("VORPLEX_PRINTER_TIMEOUT", "");
-  char* end = nullptr;
-  long seconds = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || seconds < 1 || seconds > 86400) {
+  int seconds = 0;
+  const char* end = text.data() + text.size();
+  auto [last, failure] = std::from_chars(text.data(), end, seconds);
+  if (failure != std::errc() || last != end || seconds < 1 ||
+      seconds > 86400) {
     return kPrinterPatience;
   }
   return std::chrono::seconds(seconds);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -40,7 +42,7 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder,
   }
   const int lock_errno = errno;
   struct stat status {};
-  const long holder =
+  const pid_t holder =
       ::fstat(descriptor, &status) == 0
           ? FlockHolder(ReadAll("/proc/locks"), status.st_dev, status.st_ino)
           : 0;
@@ -57,22 +59,21 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder,
 
 // Lines read "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF", the device
 // as major:minor in hexadecimal and the inode in decimal.
-long FlockHolder(const std::string& lock_table, unsigned long device,
-                 unsigned long inode) {
+pid_t FlockHolder(const std::string& lock_table, dev_t device, ino_t inode) {
   std::istringstream lines(lock_table);
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string number, kind, mode, access, file;
-    long process = 0;
+    pid_t process = 0;
     words >> number >> kind;
     if (kind == "->") continue;  // a process waiting, not holding
     words >> mode >> access >> process >> file;
     if (kind != "FLOCK" || !words) continue;
     // Major and minor may be printed with leading zeros.
     unsigned int file_major = 0, file_minor = 0;
-    unsigned long file_inode = 0;
-    if (std::sscanf(file.c_str(), "%x:%x:%lu", &file_major, &file_minor,
+    uint64_t file_inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%" SCNu64, &file_major, &file_minor,
                     &file_inode) == 3 &&
         file_major == major(device) && file_minor == minor(device) &&
         file_inode == inode) {

@@ -4,6 +4,8 @@
 // the process ends.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -27,7 +29,6 @@ class FolderLock {
 
 // The process holding an flock on the file with this device and inode, as
 // the host's lock table lists it; 0 when none is listed.
-long FlockHolder(const std::string& lock_table, unsigned long device,
-                 unsigned long inode);
+pid_t FlockHolder(const std::string& lock_table, dev_t device, ino_t inode);
 
 }  // namespace vorplex

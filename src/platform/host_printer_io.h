@@ -22,6 +22,6 @@ int WriteEveryByte(int fd, std::span<const uint8_t> bytes,
                    std::chrono::milliseconds patience);
 // Waits at most `patience` for one of `events` on `fd`; false when the
 // time ran out.
-bool WaitUntilReady(int fd, short events, std::chrono::milliseconds patience);
+bool WaitUntilReady(int fd, int16_t events, std::chrono::milliseconds patience);
 
 }  // namespace vorplex

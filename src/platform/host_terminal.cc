@@ -106,7 +106,7 @@ class HostTerminal : public Terminal {
       if (decoder_.waiting()) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(
             last_input_ + kEscapePause - now);
-        timeout = static_cast<int>(std::max<long>(left.count(), 0));
+        timeout = static_cast<int>(std::max<int64_t>(left.count(), 0));
       }
       tty_->Wait(timeout);
     }

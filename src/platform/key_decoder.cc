@@ -79,11 +79,11 @@ void AddCursorKeys(std::vector<KeySequence>& sequences) {
     add(start + "@", key, kCtrlBit | kShiftBit);
   }
   // rxvt: Shift and Ctrl with the arrows.
-  const std::pair<char, CursorKey> kRxvtArrows[] = {{'a', CursorKey::kUp},
+  const std::pair<char, CursorKey> rxvt_arrows[] = {{'a', CursorKey::kUp},
                                                     {'b', CursorKey::kDown},
                                                     {'c', CursorKey::kRight},
                                                     {'d', CursorKey::kLeft}};
-  for (auto [final, key] : kRxvtArrows) {
+  for (auto [final, key] : rxvt_arrows) {
     add(std::string("\x1b[") + final, key, kShiftBit);
     add(std::string("\x1bO") + final, key, kCtrlBit);
   }

@@ -100,7 +100,7 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& names) {
     std::string alias;
     do {
       alias = Alias(stem, ++number);
-    } while (taken.count(alias) != 0 || !given.insert(alias).second);
+    } while (taken.contains(alias) || !given.insert(alias).second);
     result.push_back(alias);
   }
   return result;

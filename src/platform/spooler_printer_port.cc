@@ -15,8 +15,6 @@
 #include "platform/host_printer_ports.h"
 #include "platform/numbered_error.h"
 
-extern char** environ;
-
 namespace vorplex {
 namespace {
 

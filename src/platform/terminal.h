@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-using CellGrid = std::array<Cell, kScreenRows * kScreenColumns>;
+using CellGrid = std::array<Cell, std::size_t{kScreenRows} * kScreenColumns>;
 
 struct CursorView {
   int row = 1;     // 1 to 25
@@ -45,8 +46,9 @@ inline void CopyChangedRows(const CellGrid& from, CellGrid& to,
                             uint32_t changed_rows) {
   for (int row = 0; row < kScreenRows; ++row) {
     if ((changed_rows >> row & 1u) == 0) continue;
-    const auto first = from.begin() + row * kScreenColumns;
-    std::copy(first, first + kScreenColumns, to.begin() + row * kScreenColumns);
+    const std::ptrdiff_t offset = std::ptrdiff_t{row} * kScreenColumns;
+    const Cell* const first = from.data() + offset;
+    std::copy(first, first + kScreenColumns, to.data() + offset);
   }
 }
 

@@ -15,7 +15,11 @@ namespace {
 
 std::string Capability(const char* name) {
   char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  // terminfo marks a name that is no string capability with (char*)-1.
+  if (value == nullptr ||
+      value == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return {};
+  }
   return value;
 }
 

@@ -284,7 +284,7 @@ TtySession::~TtySession() {
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
-void TtySession::Write(std::string_view bytes) {
+void TtySession::Write(std::string_view bytes) const {
   WriteAll(tty_, bytes.data(), bytes.size());
 }
 

@@ -32,7 +32,7 @@ class TtySession {
   TtySession& operator=(const TtySession&) = delete;
 
   // Writes all of `bytes`.
-  void Write(std::string_view bytes);
+  void Write(std::string_view bytes) const;
   // The bytes typed so far, without waiting.
   std::string Read();
   // Waits until input arrives, a signal needs attention, the terminal

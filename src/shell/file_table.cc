@@ -8,9 +8,9 @@
 namespace vorplex {
 namespace {
 
-constexpr size_t kReadAhead = 256 * 1024;
+constexpr size_t kReadAhead = size_t{256} * 1024;
 // A read at least this large goes straight to the caller's buffer.
-constexpr size_t kDirectRead = 64 * 1024;
+constexpr size_t kDirectRead = size_t{64} * 1024;
 
 // Write-protected medium or locked file (70), access refused (75).
 bool IsWriteRefusal(int number) { return number == 70 || number == 75; }

@@ -7,9 +7,6 @@ namespace vorplex::bench {
 
 void WriteWhole(const std::string& path, const std::string& bytes);
 std::string ReadWhole(const std::string& path);
-// Runs `command` through the shell with its output on a pipe; returns that
-// output, or throws when the command cannot be run or fails.
-std::string RunCommand(const std::string& command);
 bool HaveCommand(const std::string& name);
 
 }  // namespace vorplex::bench

@@ -17,6 +17,10 @@ int16_t GetInt16(const uint8_t* in) {
 
 }  // namespace
 
+int16_t CatalogImageView::disk_number() const {
+  return GetInt16(image_.data() + 12);
+}
+
 CatalogRecord CatalogRecord::Decode(const CatalogImage& image) {
   CatalogRecord record;
   std::copy_n(image.begin(), 12, record.file_name.begin());

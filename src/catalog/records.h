@@ -48,6 +48,19 @@ inline std::string_view ImageText(std::span<const uint8_t> image, size_t from,
                           length);
 }
 
+// The fields of a catalogue record image, read where the image lies.
+class CatalogImageView {
+ public:
+  explicit CatalogImageView(std::span<const uint8_t> image) : image_(image) {}
+  std::string_view FileNameText() const { return ImageText(image_, 0, 12); }
+  int16_t disk_number() const;
+  std::string_view DescriptionText() const { return ImageText(image_, 14, 40); }
+  std::string_view VersionText() const { return ImageText(image_, 54, 5); }
+
+ private:
+  std::span<const uint8_t> image_;
+};
+
 struct CatalogRecord {
   std::array<uint8_t, 12> file_name{};
   int16_t disk_number = 0;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <vector>
 
 #include "platform/host_errors.h"
@@ -19,11 +18,9 @@ namespace {
 
 bool IsDevicePath(const std::string& path) { return path.starts_with("/dev/"); }
 
-// A file printer gathers bytes into writes of up to this size, and never
-// holds a byte longer than kMostHeld (nor across a wait for a key, nor past
-// the end of a printout).
+// A file printer gathers bytes into writes of up to this size; Flush hands
+// them over before every wait for a key, and Close at the end of a printout.
 constexpr size_t kFileBuffer = 64 * 1024;
-constexpr auto kMostHeld = std::chrono::milliseconds(50);
 
 class PathPrinterPort : public PrinterPort {
  public:
@@ -64,15 +61,9 @@ class PathPrinterPort : public PrinterPort {
   void Write(std::span<const uint8_t> bytes) override {
     if (fd_ < 0) RaiseError(68);
     if (file_) {
-      auto now = std::chrono::steady_clock::now();
-      if (held_.empty()) {
-        held_since_ = now;
-        held_.reserve(kFileBuffer + bytes.size());
-      }
+      if (held_.empty()) held_.reserve(kFileBuffer + bytes.size());
       held_.insert(held_.end(), bytes.begin(), bytes.end());
-      if (held_.size() >= kFileBuffer || now - held_since_ >= kMostHeld) {
-        Flush();
-      }
+      if (held_.size() >= kFileBuffer) Flush();
       return;
     }
     Send(bytes);
@@ -139,7 +130,6 @@ class PathPrinterPort : public PrinterPort {
   bool pipe_ = false;  // a named pipe, which can break
   bool file_ = false;  // a plain file: bytes are gathered into larger writes
   std::vector<uint8_t> held_;
-  std::chrono::steady_clock::time_point held_since_;
   bool has_status_ = false;
 };
 

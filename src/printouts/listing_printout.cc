@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/record_blocks.h"
 #include "catalog/records.h"
 #include "shell/console.h"
 #include "shell/program.h"
@@ -20,9 +21,10 @@ constexpr char kCloseLine[] = "\x14";
 // trailing blank, description, version. It starts on an empty printed line
 // and stays below 80 characters, so one item gives the same bytes as one
 // item per field.
-void RecordLine(const CatalogRecord& record, std::string& line) {
+void RecordLine(const CatalogImageView& record, std::string& line) {
+  NumberRoom room;
   line.assign(record.FileNameText());
-  line += NumberText(Number(record.disk_number));
+  line += NumberText(Number(record.disk_number()), room);
   line += ' ';
   line += record.DescriptionText();
   line += record.VersionText();
@@ -50,11 +52,10 @@ void ListingPrintout(Program& program) {
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
   const int64_t count =
       RecordCount::Rounded(files.Length(kCatalogNumber), kCatalogRecordLength);
-  CatalogImage image;
+  RecordBlocks records(files, kCatalogNumber, kCatalogRecordLength, 1, count);
   std::string line;
-  for (int64_t number = 1; number <= count; ++number) {
-    files.ReadRecord(kCatalogNumber, number, image);
-    RecordLine(CatalogRecord::Decode(image), line);
+  for (auto image = records.Next(); !image.empty(); image = records.Next()) {
+    RecordLine(CatalogImageView(image), line);
     PrintStatement(console, Target::kPrinter).Text(line).End();
     if (++page_lines >= kPageEndAt) {
       PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();

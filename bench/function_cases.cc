@@ -112,6 +112,7 @@ void DuplicateFinderPaged(benchmark::State& state, const Workload& workload,
     Check(pairs == workload.pairs, state,
           "listed " + std::to_string(pairs) + " pairs, expected " +
               std::to_string(workload.pairs));
+    if (state.error_occurred()) break;
     state.ResumeTiming();
   }
   if (bench) TerminalCounters(state, bench->terminal);
@@ -139,6 +140,7 @@ void SortAndReplace(benchmark::State& state, const Workload& workload) {
     state.PauseTiming();
     Check(ReadWhole(workload.PathOf(kCatalogFile)) == workload.sorted, state,
           "the sorted catalogue differs from std::sort of its records");
+    if (state.error_occurred()) break;
     bench.reset();
     state.ResumeTiming();
   }
@@ -168,6 +170,7 @@ void Search(benchmark::State& state, const Workload& workload,
               std::to_string(workload.MatchesOf(text)));
     TerminalCounters(state, bench->terminal);
     state.counters["pages"] = static_cast<double>(pages);
+    if (state.error_occurred()) break;
     bench.reset();
     state.ResumeTiming();
   }
@@ -207,6 +210,7 @@ void EditorLocate(benchmark::State& state, const Workload& workload) {
     RecordEditor(bench->program);
     state.PauseTiming();
     Check(not_found, state, "the locate did not end with NOT FOUND");
+    if (state.error_occurred()) break;
     bench.reset();
     state.ResumeTiming();
   }
@@ -248,6 +252,7 @@ void Scan(benchmark::State& state, const Workload& workload,
     std::filesystem::remove(workload.PathOf(kAddLogFile));
     std::filesystem::remove(workload.PathOf(kResortFlagFile));
     TerminalCounters(state, bench->terminal);
+    if (state.error_occurred()) break;
     bench.reset();
     state.ResumeTiming();
   }

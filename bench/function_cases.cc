@@ -197,9 +197,10 @@ void EditorLocate(benchmark::State& state, const Workload& workload) {
   for (auto _ : state) {
     state.PauseTiming();
     auto bench = std::make_unique<BenchProgram>(workload);
-    // Locate a text no record holds, so the whole catalogue is read; the
-    // key after "NOT FOUND" is ignored by the record display, Esc leaves.
-    bench->terminal.Type("SQZQZ\r \x1b");
+    // S, then locate a text no record holds ("#" is in no generated
+    // record), so the whole catalogue is read; the key after "NOT FOUND" is
+    // ignored by the record display, Esc leaves.
+    bench->terminal.Type("SQZ#QZ\r \x1b");
     not_found = false;
     bench->terminal.OnWait([&](const CellGrid& cells) {
       if (CellText(cells, 13, 40, 62) == "NOT FOUND    HIT A KEY ") {

@@ -20,7 +20,7 @@ bool IsDevicePath(const std::string& path) { return path.starts_with("/dev/"); }
 
 // A file printer gathers bytes into writes of up to this size; Flush hands
 // them over before every wait for a key, and Close at the end of a printout.
-constexpr size_t kFileBuffer = 64 * 1024;
+constexpr size_t kFileBuffer = 512 * 1024;
 
 class PathPrinterPort : public PrinterPort {
  public:

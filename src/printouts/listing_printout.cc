@@ -1,7 +1,9 @@
 #include "printouts/listing_printout.h"
 
+#include <array>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <string_view>
 
 #include "catalog/record_blocks.h"
 #include "catalog/records.h"
@@ -21,13 +23,21 @@ constexpr char kCloseLine[] = "\x14";
 // trailing blank, description, version. It starts on an empty printed line
 // and stays below 80 characters, so one item gives the same bytes as one
 // item per field.
-void RecordLine(const CatalogImageView& record, std::string& line) {
+using LineRoom = std::array<char, 80>;
+
+std::string_view RecordLine(const CatalogImageView& record, LineRoom& line) {
+  char* at = line.data();
+  auto put = [&at](std::string_view field) {
+    std::memcpy(at, field.data(), field.size());
+    at += field.size();
+  };
   NumberRoom room;
-  line.assign(record.FileNameText());
-  line += NumberText(Number(record.disk_number()), room);
-  line += ' ';
-  line += record.DescriptionText();
-  line += record.VersionText();
+  put(record.FileNameText());
+  put(NumberText(Number(record.disk_number()), room));
+  *at++ = ' ';
+  put(record.DescriptionText());
+  put(record.VersionText());
+  return std::string_view(line.data(), static_cast<size_t>(at - line.data()));
 }
 
 }  // namespace
@@ -53,10 +63,11 @@ void ListingPrintout(Program& program) {
   const int64_t count =
       RecordCount::Rounded(files.Length(kCatalogNumber), kCatalogRecordLength);
   RecordBlocks records(files, kCatalogNumber, kCatalogRecordLength, 1, count);
-  std::string line;
+  LineRoom line;
   for (auto image = records.Next(); !image.empty(); image = records.Next()) {
-    RecordLine(CatalogImageView(image), line);
-    PrintStatement(console, Target::kPrinter).Text(line).End();
+    PrintStatement(console, Target::kPrinter)
+        .Text(RecordLine(CatalogImageView(image), line))
+        .End();
     if (++page_lines >= kPageEndAt) {
       PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();
       PrintListingHeader(program, page_lines);

@@ -80,7 +80,7 @@ Run (Release build, see the top-level README):
 
     build-bench/bench/vorplex_bench                         # 32,767 and 1,000,000 records
     build-bench/bench/vorplex_bench --sizes=32767           # one size
-    build-bench/bench/vorplex_bench --sizes=10000000        # ten million (about 6 GB of files)
+    build-bench/bench/vorplex_bench --sizes=10000000        # ten million: 5 GB of files, 4 GB of memory
     bench/make-readme.sh                                    # both runs below, and this file
 
 The ratios are medians of 3 repetitions (of 20 runs at 32,767 records, 5 at

@@ -25,18 +25,24 @@ constexpr char kCloseLine[] = "\x14";
 // item per field.
 using LineRoom = std::array<char, 80>;
 
+// Copies a field of a known width, so that the copy needs no call.
+template <size_t kWidth>
+void PutField(char*& at, std::string_view field) {
+  std::memcpy(at, field.data(), kWidth);
+  at += kWidth;
+}
+
 std::string_view RecordLine(const CatalogImageView& record, LineRoom& line) {
   char* at = line.data();
-  auto put = [&at](std::string_view field) {
-    std::memcpy(at, field.data(), field.size());
-    at += field.size();
-  };
+  PutField<12>(at, record.FileNameText());
   NumberRoom room;
-  put(record.FileNameText());
-  put(NumberText(Number(record.disk_number()), room));
+  const std::string_view number =
+      NumberText(Number(record.disk_number()), room);
+  std::memcpy(at, number.data(), number.size());
+  at += number.size();
   *at++ = ' ';
-  put(record.DescriptionText());
-  put(record.VersionText());
+  PutField<40>(at, record.DescriptionText());
+  PutField<5>(at, record.VersionText());
   return std::string_view(line.data(), static_cast<size_t>(at - line.data()));
 }
 

@@ -90,7 +90,7 @@ void Console::TabTo(Target target, int column) {
 
 void Console::LineEnd(Target target) {
   if (target == Target::kPrinter) {
-    printer_.Send("\r\n");
+    printer_.SendLineEnd();
     return;
   }
   ScreenLineEnd();

@@ -89,6 +89,11 @@ void PrinterChannel::Send(std::string_view bytes) {
   Write(bytes.substr(start));
 }
 
+void PrinterChannel::SendLineEnd() {
+  head_column_ = 0;
+  Write("\r\n");
+}
+
 void PrinterChannel::Release() {
   if (held_ == 0 || --held_ > 0) return;
   struct Emptied {

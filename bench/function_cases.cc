@@ -93,6 +93,7 @@ void DuplicateFinderPaged(benchmark::State& state, const Workload& workload,
     } else {
       workload.PutSortedCatalog();
     }
+    SettleWrites();
     bench = std::make_unique<BenchProgram>(workload);
     bench->terminal.Type("\r");
     bench->terminal.OnWait([&](const CellGrid& cells) {
@@ -133,6 +134,7 @@ void SortAndReplace(benchmark::State& state, const Workload& workload) {
   for (auto _ : state) {
     state.PauseTiming();
     workload.PutCatalog();
+    SettleWrites();
     auto bench = std::make_unique<BenchProgram>(workload);
     state.ResumeTiming();
     SortCatalog(bench->program);
@@ -181,6 +183,7 @@ void Listing(benchmark::State& state, const Workload& workload) {
   for (auto _ : state) {
     state.PauseTiming();
     ::unlink(printed.c_str());
+    SettleWrites();
     auto bench = std::make_unique<BenchProgram>(workload);
     state.ResumeTiming();
     ListingPrintout(bench->program);

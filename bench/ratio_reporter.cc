@@ -31,6 +31,10 @@ std::string CountText(double value) {
   return digits;
 }
 
+std::string PagesText(double pages) {
+  return CountText(pages) + (pages == 1 ? " page" : " pages");
+}
+
 std::string GoalText(double ratio, double goal) {
   return "<= " + Format("%.1f", goal) + ", " +
          (ratio <= goal ? "met" : "MISSED");
@@ -109,11 +113,10 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
         0);
   ratio("key-prefix std::sort", "KeySort", "GNU sort", "GnuSort", 0);
   ratio("GNU sort, one thread", "GnuSortOneThread", "GNU sort", "GnuSort", 0);
-  ratio("search \"Z9Q\" (" + CountText(Counter("SearchRare", size, "pages")) +
-            " pages)",
+  ratio("search \"Z9Q\" (" + PagesText(Counter("SearchRare", size, "pages")) +
+            ")",
         "SearchRare", "grep -c -a -F", "GrepRare", large ? 0.5 : 0);
-  ratio("search \"GAM\" (" + CountText(Counter("Search", size, "pages")) +
-            " pages)",
+  ratio("search \"GAM\" (" + PagesText(Counter("Search", size, "pages")) + ")",
         "Search", "grep -c -a -F", "Grep", 0);
   ratio("listing into a file", "Listing", "cat to a file", "CatToFile",
         huge ? 2.0 : 0);

@@ -35,7 +35,12 @@ void WriteOut(const std::string& path, const char* bytes, size_t size) {
 void CatInto(benchmark::State& state, const Workload& workload,
              const std::string& out) {
   const std::string in = workload.PathOf(kCatalogFile);
-  for (auto _ : state) RunProcessInto({"cat", in}, out);
+  for (auto _ : state) {
+    state.PauseTiming();
+    SettleWrites();
+    state.ResumeTiming();
+    RunProcessInto({"cat", in}, out);
+  }
   if (out != "/dev/null") {
     Check(std::filesystem::file_size(out) == workload.catalog.size(), state,
           "cat wrote a different size");
@@ -48,6 +53,9 @@ void StdSort(benchmark::State& state, const Workload& workload) {
   const std::string in = workload.PathOf(kCatalogFile);
   const std::string out = workload.PathOf("stdsort.out");
   for (auto _ : state) {
+    state.PauseTiming();
+    SettleWrites();
+    state.ResumeTiming();
     std::string bytes = ReadWhole(in);
     std::vector<Image> images(bytes.size() / kLength);
     std::memcpy(images.data(), bytes.data(), images.size() * kLength);
@@ -75,6 +83,9 @@ void KeySort(benchmark::State& state, const Workload& workload) {
   const std::string in = workload.PathOf(kCatalogFile);
   const std::string out = workload.PathOf("keysort.out");
   for (auto _ : state) {
+    state.PauseTiming();
+    SettleWrites();
+    state.ResumeTiming();
     std::string bytes = ReadWhole(in);
     const size_t count = bytes.size() / kLength;
     const char* records = bytes.data();
@@ -115,7 +126,12 @@ void GnuSort(benchmark::State& state, const Workload& workload,
   std::vector<std::string> argv = {"sort"};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.insert(argv.end(), {"-o", out, workload.lines_path});
-  for (auto _ : state) RunProcess(argv);
+  for (auto _ : state) {
+    state.PauseTiming();
+    SettleWrites();
+    state.ResumeTiming();
+    RunProcess(argv);
+  }
   Check(ReadWhole(out) == workload.sorted_lines, state,
         "GNU sort's output differs from the lines in byte order");
 }

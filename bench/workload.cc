@@ -1,5 +1,7 @@
 #include "workload.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "bench_files.h"
@@ -41,6 +43,8 @@ BenchProgram::BenchProgram(const Workload& workload, DriveMap* drive_map)
                       drive_map != nullptr ? *drive_map : no_drives, *files}) {
   ArmFatalErrorHandler(program);
 }
+
+void SettleWrites() { ::sync(); }
 
 void Check(bool condition, benchmark::State& state, const std::string& what) {
   if (!condition) state.SkipWithError(what.c_str());

@@ -64,6 +64,11 @@ struct BenchProgram {
   Program program;
 };
 
+// Writes back every file's pending bytes, so that each run that writes files
+// starts with nothing left to write back by the runs before it. Called
+// with the timing paused.
+void SettleWrites();
+
 // Marks the run as failed with `what` unless `condition` holds.
 void Check(bool condition, benchmark::State& state, const std::string& what);
 

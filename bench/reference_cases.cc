@@ -36,7 +36,9 @@ void CatInto(benchmark::State& state, const Workload& workload,
              const std::string& out) {
   const std::string in = workload.PathOf(kCatalogFile);
   for (auto _ : state) {
+    // A new file each time, as the listing writes one.
     state.PauseTiming();
+    if (out != "/dev/null") ::unlink(out.c_str());
     SettleWrites();
     state.ResumeTiming();
     RunProcessInto({"cat", in}, out);
@@ -54,6 +56,7 @@ void StdSort(benchmark::State& state, const Workload& workload) {
   const std::string out = workload.PathOf("stdsort.out");
   for (auto _ : state) {
     state.PauseTiming();
+    ::unlink(out.c_str());
     SettleWrites();
     state.ResumeTiming();
     std::string bytes = ReadWhole(in);
@@ -84,6 +87,7 @@ void KeySort(benchmark::State& state, const Workload& workload) {
   const std::string out = workload.PathOf("keysort.out");
   for (auto _ : state) {
     state.PauseTiming();
+    ::unlink(out.c_str());
     SettleWrites();
     state.ResumeTiming();
     std::string bytes = ReadWhole(in);
@@ -128,6 +132,7 @@ void GnuSort(benchmark::State& state, const Workload& workload,
   argv.insert(argv.end(), {"-o", out, workload.lines_path});
   for (auto _ : state) {
     state.PauseTiming();
+    ::unlink(out.c_str());
     SettleWrites();
     state.ResumeTiming();
     RunProcess(argv);

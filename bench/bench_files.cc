@@ -1,11 +1,15 @@
 #include "bench_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace vorplex::bench {
@@ -17,10 +21,22 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  std::string content;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  struct stat info;
+  if (::fstat(fd, &info) == 0)
+    content.resize(static_cast<size_t>(info.st_size));
+  size_t have = 0;
+  while (have < content.size()) {
+    ssize_t got = ::read(fd, content.data() + have, content.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  content.resize(have);
+  return content;
 }
 
 std::string RunCommand(const std::string& command) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "process_run.h"
 #include "bench_files.h"
 #include "platform/drive_map.h"
 #include "support/test_program.h"
@@ -53,7 +54,7 @@ DisketteForms::DisketteForms()
       gzip(Fixture("fat12_1440k.img.gz")),
       names({"ALONGF~1.TXT", "ARCHIVE.TXT", "LAST.DAT", "PLAIN.TXT", "README",
              "READONLY.TXT"}) {
-  WriteWhole(plain, RunCommand("gzip -dc '" + gzip + "'"));
+  WriteWhole(plain, RunProcess({"gzip", "-dc", gzip}));
 }
 
 }  // namespace vorplex::bench

@@ -62,6 +62,28 @@ int64_t CountMatches(const std::string& catalog, std::string_view text) {
   return matches;
 }
 
+std::string SortedLines(const std::string& lines) {
+  std::vector<std::string_view> views;
+  for (size_t at = 0; at < lines.size();) {
+    size_t end = lines.find('\n', at);
+    end = end == std::string::npos ? lines.size() : end + 1;
+    views.push_back(std::string_view(lines).substr(at, end - at));
+    at = end;
+  }
+  // Without its line end a line sorts before every longer line it begins.
+  auto without_end = [](std::string_view line) {
+    return line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
+  };
+  std::sort(views.begin(), views.end(),
+            [&](std::string_view a, std::string_view b) {
+              return without_end(a) < without_end(b);
+            });
+  std::string sorted;
+  sorted.reserve(lines.size());
+  for (std::string_view line : views) sorted.append(line);
+  return sorted;
+}
+
 std::string ListingBytes(const std::string& catalog) {
   const std::string header =
       "    NAME     ##               DESCRIPTION               VER \r\n";

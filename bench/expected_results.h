@@ -20,6 +20,9 @@ int64_t CountPairs(const std::string& sorted_catalog);
 // The records whose name or description holds `text`.
 int64_t CountMatches(const std::string& catalog, std::string_view text);
 
+// The text lines of `lines` in the order of `sort` in the "C" locale.
+std::string SortedLines(const std::string& lines);
+
 // The bytes the listing sends to the printer for `catalog`.
 std::string ListingBytes(const std::string& catalog);
 

@@ -1,8 +1,46 @@
 #include "ratio_reporter.h"
 
-#include <cstdio>
+#include <cmath>
+#include <string_view>
+
+#include "catalog/records.h"
 
 namespace vorplex::bench {
+namespace {
+
+constexpr int64_t kSmallCatalog = 32767;
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string TimeText(double seconds) {
+  if (seconds <= 0) return "";
+  if (seconds < 0.1) return Format("%.2f ms", seconds * 1e3);
+  return Format("%.3f s", seconds);
+}
+
+// "70,329"
+std::string CountText(double value) {
+  std::string digits = std::to_string(std::llround(value));
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<size_t>(at), ",");
+  }
+  return digits;
+}
+
+std::string PagesText(double pages) {
+  return CountText(pages) + (pages == 1 ? " page" : " pages");
+}
+
+std::string GoalText(double ratio, double goal) {
+  return "<= " + Format("%.1f", goal) + ", " +
+         (ratio <= goal ? "met" : "MISSED");
+}
+
+}  // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
@@ -33,74 +71,159 @@ const RatioReporter::Row* RatioReporter::Find(const std::string& name,
   return found == rows_.end() ? nullptr : &found->second;
 }
 
-void RatioReporter::PrintRatios(const std::vector<int64_t>& sizes) const {
+double RatioReporter::Seconds(const std::string& name, int64_t size) const {
+  const Row* row = Find(name, size);
+  return row == nullptr ? 0.0 : row->seconds;
+}
+
+double RatioReporter::Counter(const std::string& name, int64_t size,
+                              const std::string& counter) const {
+  const Row* row = Find(name, size);
+  if (row == nullptr) return 0.0;
+  auto found = row->counters.find(counter);
+  return found == row->counters.end() ? 0.0 : found->second;
+}
+
+std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
+  std::vector<Line> lines;
+  const bool large = size > kSmallCatalog;
+  const bool huge = size >= 10'000'000;
+  // `goal` 0: no goal at this size.
+  auto ratio = [&](std::string measure, const char* function,
+                   std::string reference_label, const char* reference,
+                   double goal) {
+    const double f = Seconds(function, size);
+    const double r = Seconds(reference, size);
+    if (f <= 0 || r <= 0) return;
+    const double times = f / r;
+    lines.push_back(Line{std::move(measure), TimeText(f),
+                         std::move(reference_label) + " " + TimeText(r),
+                         Format("%.2f", times),
+                         goal > 0 ? GoalText(times, goal) : ""});
+  };
+  const std::string pairs =
+      CountText(Counter("DuplicateFinderWithSort", size, "pairs"));
+  ratio("duplicate finder with sort (" + pairs + " pairs)",
+        "DuplicateFinderWithSort", "GNU sort", "GnuSort", large ? 0.5 : 0);
+  ratio("duplicate finder with sort", "DuplicateFinderWithSort",
+        "key-prefix std::sort", "KeySort", large ? 0.8 : 0);
+  ratio("duplicate finder with sort", "DuplicateFinderWithSort",
+        "read + std::sort + write", "StdSort", 0);
+  ratio("sort and replacement alone", "SortAndReplace", "GNU sort", "GnuSort",
+        0);
+  ratio("key-prefix std::sort", "KeySort", "GNU sort", "GnuSort", 0);
+  ratio("GNU sort, one thread", "GnuSortOneThread", "GNU sort", "GnuSort", 0);
+  ratio("search \"Z9Q\" (" + PagesText(Counter("SearchRare", size, "pages")) +
+            ")",
+        "SearchRare", "grep -c -a -F", "GrepRare", large ? 0.5 : 0);
+  ratio("search \"GAM\" (" + PagesText(Counter("Search", size, "pages")) + ")",
+        "Search", "grep -c -a -F", "Grep", 0);
+  ratio("listing into a file", "Listing", "cat to a file", "CatToFile",
+        huge ? 2.0 : 0);
+  ratio("editor locate, whole catalogue", "EditorLocate", "cat to /dev/null",
+        "CatToNull", huge ? 1.0 : 0);
+  ratio("scan of a 1.44 MB ImageDisk image", "ScanImageDisk1440k",
+        "the plain image", "ScanPlain1440k", 3.0);
+  ratio("scan of a 1.44 MB gzip image", "ScanGzip1440k", "the plain image",
+        "ScanPlain1440k", 3.0);
+  if (const Row* sort = Find("DuplicateFinderWithSort", size)) {
+    const double times = sort->counters.at("peak_x_catalog");
+    lines.push_back(
+        Line{"peak memory of the sort",
+             Format("%.1f MB", sort->counters.at("peak_MB")),
+             "catalogue " + Format("%.1f MB", static_cast<double>(size) *
+                                                  kCatalogRecordLength / 1e6),
+             Format("%.2f", times), large ? GoalText(times, 1.5) : ""});
+  }
+  // The same paging on a real terminal and through the benchmark terminal.
+  auto on_terminal = [&](std::string measure, const char* pty,
+                         const char* in_process) {
+    const Row* row = Find(pty, size);
+    const double reference = Seconds(in_process, size);
+    if (row == nullptr) return;
+    const double pages = row->counters.at("pages");
+    Line line{
+        std::move(measure) + ", " + CountText(pages) + " pages",
+        TimeText(row->seconds) + " busy",
+        "benchmark terminal " + TimeText(reference), "",
+        "reported: " + Format("%.2f ms", row->counters.at("busy_ms_per_page")) +
+            " and " + CountText(row->counters.at("bytes_per_page")) +
+            " bytes a page"};
+    if (reference > 0) line.ratio = Format("%.2f", row->seconds / reference);
+    lines.push_back(std::move(line));
+  };
+  on_terminal("duplicate finder paged on a pty", "TerminalPairs",
+              "DuplicateFinder");
+  on_terminal("search \"GAM\" paged on a pty", "TerminalSearch", "Search");
+  if (const Row* pty = Find("TerminalOfSort", size)) {
+    lines.push_back(Line{"sort on a pty", TimeText(pty->seconds),
+                         CountText(pty->counters.at("bytes")) + " bytes in " +
+                             CountText(pty->counters.at("frames")) + " frames",
+                         "", "bounded by the refresh rate"});
+  }
+  for (const auto& [label, name] :
+       {std::pair{"process start of cat", "CatStart"},
+        std::pair{"process start of grep", "GrepStart"},
+        std::pair{"process start of sort", "SortStart"},
+        std::pair{"scan, 224-file FAT12 image", "ScanImage224"},
+        std::pair{"scan, folder of 10,000 files", "ScanFolder10000"}}) {
+    if (double s = Seconds(name, size); s > 0) {
+      lines.push_back(Line{label, TimeText(s), "", "", ""});
+    }
+  }
+  if (!large) {
+    for (const auto& [label, name] :
+         {std::pair{"duplicate finder with sort", "DuplicateFinderWithSort"},
+          std::pair{"sort and replacement alone", "SortAndReplace"},
+          std::pair{"search \"GAM\"", "Search"},
+          std::pair{"listing into a file", "Listing"},
+          std::pair{"editor locate", "EditorLocate"}}) {
+      if (double s = Seconds(name, size); s > 0) {
+        lines.push_back(
+            Line{label, TimeText(s), "", "",
+                 std::string("< 0.1 s, ") + (s < 0.1 ? "met" : "MISSED")});
+      }
+    }
+  }
+  return lines;
+}
+
+void RatioReporter::PrintRatios(const std::vector<int64_t>& sizes,
+                                std::FILE* markdown) const {
   std::printf(
       "\nRatios: median time of the function / median time of the "
       "reference\n");
   for (const auto& [name, message] : errors_) {
     std::printf("  FAILED %s: %s\n", name.c_str(), message.c_str());
+    if (markdown != nullptr) {
+      std::fprintf(markdown, "FAILED %s: %s\n\n", name.c_str(),
+                   message.c_str());
+    }
   }
   for (int64_t size : sizes) {
-    std::printf("%lld records:\n", static_cast<long long>(size));
-    auto seconds = [&](const char* name) {
-      const Row* row = Find(name, size);
-      return row == nullptr ? 0.0 : row->seconds;
-    };
-    // The ratio goals are set for the large catalogue; the small one has
-    // its own goal below.
-    const bool large = size > 32767;
-    auto ratio = [&](const char* label, double function, double reference,
-                     double goal) {
-      if (function <= 0 || reference <= 0) return;
-      double r = function / reference;
-      std::printf("  %-44s %8.3f s / %8.3f s = %5.2f", label, function,
-                  reference, r);
-      if (large) {
-        std::printf("  (goal <= %.1f: %s)", goal, r <= goal ? "met" : "MISSED");
-      }
-      std::printf("\n");
-    };
-    double read = seconds("ReadOnce");
-    ratio("duplicate finder with sort / GNU sort",
-          seconds("DuplicateFinderWithSort"), seconds("GnuSort"), 1.0);
-    ratio("duplicate finder with sort / read+sort+write",
-          seconds("DuplicateFinderWithSort"), seconds("StdSort"), 1.2);
-    ratio("sort and replacement alone / GNU sort", seconds("SortAndReplace"),
-          seconds("GnuSort"), 1.0);
-    ratio("search, many matches / grep -c -a -F", seconds("Search"),
-          seconds("Grep"), 1.0);
-    ratio("search, few matches / grep -c -a -F", seconds("SearchRare"),
-          seconds("GrepRare"), 1.0);
-    ratio("listing into a file / (read + write)", seconds("Listing"),
-          read + seconds("WriteListing"), 3.0);
-    ratio("editor locate / read", seconds("EditorLocate"), read, 3.0);
-    if (const Row* sort = Find("DuplicateFinderWithSort", size)) {
-      double times = sort->counters.at("peak_x_catalog");
-      std::printf("  %-44s %8.1f MB = %5.2f x the catalogue  (goal <= 3: %s)\n",
-                  "peak memory of the sort", sort->counters.at("peak_MB"),
-                  times, times <= 3.0 ? "met" : "MISSED");
+    const std::vector<Line> lines = LinesOf(size);
+    const std::string records = CountText(static_cast<double>(size));
+    std::printf("%s records:\n", records.c_str());
+    for (const Line& line : lines) {
+      std::printf("  %-44s %14s  %-34s %6s  %s\n", line.measure.c_str(),
+                  line.time.c_str(), line.reference.c_str(), line.ratio.c_str(),
+                  line.goal.c_str());
     }
-    for (const char* name : {"ScanImage224", "ScanFolder10000"}) {
-      if (double s = seconds(name); s > 0) {
-        std::printf("  %-44s %8.3f s\n", name, s);
-      }
+    if (markdown == nullptr) continue;
+    std::fprintf(markdown,
+                 "%s records (%s):\n\n| Measure | Time | Reference | Ratio | "
+                 "Goal |\n|---|---|---|---|---|\n",
+                 records.c_str(),
+                 Format("%.0f MB",
+                        static_cast<double>(size) * kCatalogRecordLength / 1e6)
+                     .c_str());
+    for (const Line& line : lines) {
+      std::fprintf(markdown, "| %s | %s | %s | %s | %s |\n",
+                   line.measure.c_str(), line.time.c_str(),
+                   line.reference.c_str(), line.ratio.c_str(),
+                   line.goal.c_str());
     }
-    if (const Row* pty = Find("TerminalOfSort", size)) {
-      std::printf("  %-44s %8.0f bytes in %.0f frames over %.3f s\n",
-                  "sort on a real terminal", pty->counters.at("bytes"),
-                  pty->counters.at("frames"), pty->counters.at("seconds"));
-    }
-    if (!large) {
-      for (const char* name :
-           {"DuplicateFinderWithSort", "Search", "Listing", "EditorLocate",
-            "ScanImage224", "ScanFolder10000"}) {
-        double s = seconds(name);
-        if (s > 0) {
-          std::printf("  %-44s %8.3f s  (goal < 0.1 s: %s)\n", name, s,
-                      s < 0.1 ? "met" : "MISSED");
-        }
-      }
-    }
+    std::fprintf(markdown, "\n");
   }
 }
 

@@ -3,27 +3,45 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vorplex {
 namespace {
 
 // Below the file table's read-ahead, so a block costs one host read.
 constexpr size_t kBlockBytes = 240 * 1024;
 
-// The first place from `start` on where `bytes` hold `text`: memchr for the
-// text's last byte, then a comparison of the bytes before it.
-size_t FindText(std::string_view bytes, std::string_view text, size_t start) {
-  const size_t before = text.size() - 1;
-  const char last = text.back();
-  for (size_t at = start + before; at < bytes.size();) {
-    const void* found = std::memchr(bytes.data() + at, last, bytes.size() - at);
-    if (found == nullptr) return std::string_view::npos;
-    at = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
-    if (bytes.compare(at - before, before, text, 0, before) == 0) {
-      return at - before;
+// The first place at or after `from` where `bytes` hold `text`, as
+// std::string_view::find gives it. Sixteen places are tested at once for
+// the text's first and last byte, and only where both agree are the bytes
+// between compared.
+size_t FindText(std::string_view bytes, std::string_view text, size_t from) {
+#ifdef __SSE2__
+  const size_t length = text.size();
+  if (length >= 2) {
+    const __m128i first = _mm_set1_epi8(text.front());
+    const __m128i last = _mm_set1_epi8(text.back());
+    for (; from + length - 1 + 16 <= bytes.size(); from += 16) {
+      const char* at = bytes.data() + from;
+      const __m128i starts =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i ends =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length - 1));
+      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+          _mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+      while (candidates != 0) {
+        const auto offset = static_cast<size_t>(__builtin_ctz(candidates));
+        if (std::memcmp(at + offset + 1, text.data() + 1, length - 2) == 0) {
+          return from + offset;
+        }
+        candidates &= candidates - 1;
+      }
     }
-    ++at;
   }
-  return std::string_view::npos;
+#endif
+  return bytes.find(text, from);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "platform/held_bytes.h"
 #include "platform/host_errors.h"
@@ -21,11 +20,9 @@ constexpr int kUnavailable = 68;
 
 bool IsDevicePath(const std::string& path) { return path.starts_with("/dev/"); }
 
-// A file printer gathers bytes into writes of up to this size, and never
-// holds a byte longer than kMostHeld (nor across a wait for a key, nor past
-// the end of a printout).
-constexpr size_t kFileBuffer = 64 * 1024;
-constexpr auto kMostHeld = std::chrono::milliseconds(50);
+// A file printer gathers bytes into writes of up to this size; Flush hands
+// them over before every wait for a key, and Close at the end of a printout.
+constexpr size_t kFileBuffer = 512 * 1024;
 
 class PathPrinterPort : public PrinterPort {
  public:
@@ -71,17 +68,13 @@ class PathPrinterPort : public PrinterPort {
   void Write(std::span<const uint8_t> bytes) override {
     if (fd_ < 0) RaiseError(68);
     if (file_) {
-      auto now = std::chrono::steady_clock::now();
       if (held_.size() + bytes.size() > held_.room()) Flush();
       if (bytes.size() > held_.room()) {
         Send(bytes);
         return;
       }
-      if (held_.empty()) held_since_ = now;
       held_.Add(fd_, bytes);
-      if (held_.size() >= held_.room() || now - held_since_ >= kMostHeld) {
-        Flush();
-      }
+      if (held_.size() >= held_.room()) Flush();
       return;
     }
     Send(bytes);
@@ -144,7 +137,6 @@ class PathPrinterPort : public PrinterPort {
   bool pipe_ = false;  // a named pipe, which can break
   bool file_ = false;  // a plain file: bytes are gathered into larger writes
   HeldBytes held_{kFileBuffer};  // handed over also by an ending signal
-  std::chrono::steady_clock::time_point held_since_;
   bool has_status_ = false;
 };
 

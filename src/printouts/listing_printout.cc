@@ -1,9 +1,10 @@
 #include "printouts/listing_printout.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "catalog/catalog_listing.h"
 #include "catalog/records.h"
@@ -22,12 +23,27 @@ constexpr char kCloseLine[] = "\x14";
 // trailing blank, description, version. It starts on an empty printed line
 // and stays below 80 characters, so one item gives the same bytes as one
 // item per field.
-void RecordLine(const CatalogRecord& record, std::string& line) {
-  line.assign(record.FileNameText());
-  line += NumberText(Number(record.disk_number));
-  line += ' ';
-  line += record.DescriptionText();
-  line += record.VersionText();
+using LineRoom = std::array<char, 80>;
+
+// Copies a field of a known width, so that the copy needs no call.
+template <size_t kWidth>
+void PutField(char*& at, std::string_view field) {
+  std::memcpy(at, field.data(), kWidth);
+  at += kWidth;
+}
+
+std::string_view RecordLine(std::span<const uint8_t> image, LineRoom& line) {
+  char* at = line.data();
+  PutField<kFileNameField.length>(at, CatalogRecord::FileNameOf(image));
+  NumberRoom room;
+  const std::string_view number =
+      NumberText(Number(CatalogRecord::DiskNumberOf(image)), room);
+  std::memcpy(at, number.data(), number.size());
+  at += number.size();
+  *at++ = ' ';
+  PutField<kDescriptionField.length>(at, CatalogRecord::DescriptionOf(image));
+  PutField<kVersionField.length>(at, CatalogRecord::VersionOf(image));
+  return std::string_view(line.data(), static_cast<size_t>(at - line.data()));
 }
 
 }  // namespace
@@ -49,18 +65,19 @@ void ListingPrintout(Session& program) {
   PrintListingHeader(program, page_lines);
 
   FileTable& files = program.files();
-  std::string line;
-  CatalogImage image;
-  ListCatalogue(
-      files, ListedRecords::kRounded, [&](std::span<const uint8_t> bytes) {
-        std::copy(bytes.begin(), bytes.end(), image.begin());
-        RecordLine(CatalogRecord::Decode(image), line);
-        PrintStatement(console, Target::kPrinter).Text(line).End();
-        if (++page_lines >= kPageEndAt) {
-          PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();
-          PrintListingHeader(program, page_lines);
-        }
-      });
+  LineRoom line;
+  ListCatalogue(files, ListedRecords::kRounded,
+                [&](std::span<const uint8_t> image) {
+                  PrintStatement(console, Target::kPrinter)
+                      .Text(RecordLine(image, line))
+                      .End();
+                  if (++page_lines >= kPageEndAt) {
+                    PrintStatement(console, Target::kPrinter)
+                        .Text(kPageEnd)
+                        .End();
+                    PrintListingHeader(program, page_lines);
+                  }
+                });
   files.CloseAll();
 
   // The printer is closed after the close line, so that a spooler receives

@@ -70,7 +70,11 @@ void Console::PrintText(Target target, std::string_view text, bool line_end) {
 }
 
 void Console::PrintNumber(Target target, const Number& number, bool line_end) {
-  PrintText(target, NumberText(number) + " ", line_end);
+  NumberRoom room;
+  const size_t length = NumberText(number, room).size();
+  // Every number text is far shorter than the room.
+  room[length] = ' ';
+  PrintText(target, std::string_view(room.data(), length + 1), line_end);
 }
 
 void Console::TabTo(Target target, int column) {
@@ -86,7 +90,7 @@ void Console::TabTo(Target target, int column) {
 
 void Console::LineEnd(Target target) {
   if (target == Target::kPrinter) {
-    printer_.Send("\r\n");
+    printer_.SendLineEnd();
     return;
   }
   ScreenLineEnd();

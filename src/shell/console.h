@@ -124,7 +124,9 @@ class PrintStatement {
   // Ends the statement with a line end.
   void End() {
     console_.LineEnd(target_);
-    Finish();
+    if (!holding_) return;
+    holding_ = false;
+    console_.printer().Release();
   }
 
  private:

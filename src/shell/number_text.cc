@@ -1,8 +1,11 @@
 #include "shell/number_text.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace vorplex {
@@ -96,9 +99,22 @@ std::string SingleText(float value) {
 }  // namespace
 
 std::string NumberText(const Number& number) {
-  if (number.is_single()) return SingleText(number.single());
+  NumberRoom room;
+  return std::string(NumberText(number, room));
+}
+
+std::string_view NumberText(const Number& number, NumberRoom& room) {
+  if (number.is_single()) {
+    const std::string text = SingleText(number.single());
+    const size_t length = std::min(text.size(), room.size() - 1);
+    std::memcpy(room.data(), text.data(), length);
+    return std::string_view(room.data(), length);
+  }
   const int32_t value = number.integer();
-  return (value < 0 ? "" : " ") + std::to_string(value);
+  char* start = room.data();
+  if (value >= 0) *start++ = ' ';
+  const char* end = std::to_chars(start, room.data() + room.size(), value).ptr;
+  return std::string_view(room.data(), static_cast<size_t>(end - room.data()));
 }
 
 }  // namespace vorplex

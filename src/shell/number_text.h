@@ -2,8 +2,10 @@
 // single precision at most seven significant digits or scientific form.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorplex {
 
@@ -28,5 +30,11 @@ class Number {
 
 // "-12", " 7", " 0", " .25", " 1E+07", " 1.234568E+07" (no trailing blank).
 std::string NumberText(const Number& number);
+
+// Room for the longest number text and a blank after it.
+using NumberRoom = std::array<char, 24>;
+// The same text written at the start of `room`, without allocating for an
+// integer: the view points into `room`.
+std::string_view NumberText(const Number& number, NumberRoom& room);
 
 }  // namespace vorplex

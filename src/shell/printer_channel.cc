@@ -4,6 +4,10 @@
 #include <cstring>
 #include <span>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vorplex {
 
 void PrinterChannel::Write(std::string_view bytes) {
@@ -22,23 +26,45 @@ void PrinterChannel::Write(std::string_view bytes) {
   });
 }
 
+namespace {
+
+// The end of the run of printable bytes (32 and above) that starts at
+// `from`: the first byte below 32, or the end of `bytes`.
+size_t PrintableRunEnd(std::string_view bytes, size_t from) {
+  const char* data = bytes.data();
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a byte is below 32 where min(byte, 31) == byte.
+  const __m128i below = _mm_set1_epi8(31);
+  for (; from + 16 <= bytes.size(); from += 16) {
+    const __m128i sixteen =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    const auto controls = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_min_epu8(sixteen, below), sixteen)));
+    if (controls != 0) {
+      return from + static_cast<size_t>(__builtin_ctz(controls));
+    }
+  }
+#endif
+  // Eight bytes at a time while none of them is below 32.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  for (; from + 8 <= bytes.size(); from += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, data + from, 8);
+    if (((eight - 32 * kOnes) & ~eight & 128 * kOnes) != 0) break;
+  }
+  while (from < bytes.size() && static_cast<uint8_t>(data[from]) >= 32) {
+    ++from;
+  }
+  return from;
+}
+
+}  // namespace
+
 void PrinterChannel::Send(std::string_view bytes) {
   size_t start = 0;
   size_t at = 0;
   while (at < bytes.size()) {
-    size_t run_end = at;
-    // Eight bytes at a time while none of them is below 32.
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    while (run_end + 8 <= bytes.size()) {
-      uint64_t eight;
-      std::memcpy(&eight, bytes.data() + run_end, 8);
-      if (((eight - 32 * kOnes) & ~eight & 128 * kOnes) != 0) break;
-      run_end += 8;
-    }
-    while (run_end < bytes.size() &&
-           static_cast<uint8_t>(bytes[run_end]) >= 32) {
-      ++run_end;
-    }
+    const size_t run_end = PrintableRunEnd(bytes, at);
     const auto run = static_cast<int>(run_end - at);
     if (head_column_ + run < 80) {
       head_column_ += run;
@@ -61,6 +87,11 @@ void PrinterChannel::Send(std::string_view bytes) {
     }
   }
   Write(bytes.substr(start));
+}
+
+void PrinterChannel::SendLineEnd() {
+  head_column_ = 0;
+  Write("\r\n");
 }
 
 void PrinterChannel::Release() {

@@ -18,6 +18,8 @@ class PrinterChannel {
   // Sends the bytes unchanged and at once, each write through the traps;
   // while the channel is held they wait for Release instead.
   void Send(std::string_view bytes);
+  // Sends CR LF: the head returns to column 0.
+  void SendLineEnd();
   // Closes the port; the head column survives.
   void Close();
   // Hands over whatever the port still holds.

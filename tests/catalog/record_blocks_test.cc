@@ -77,5 +77,30 @@ TEST(RecordBlocks, SkippingNeverPassesOverARecordHoldingTheText) {
             (std::vector<int64_t>{8330, 8331, 8332, 8333}));
 }
 
+TEST(RecordBlocks, SkippingFindsTheTextAtEveryPlaceAndLength) {
+  // One record holds the text, at each offset of its name or description;
+  // the run's last record included, where the block's last bytes hold it.
+  struct Case {
+    std::string text;
+    int64_t record;
+  };
+  const Case cases[] = {{"Q", 5},       {"QJ", 300},           {"QJX", 299},
+                        {"QJXVW", 1},   {"QJXVWKZYBQJ", 4100}, {"QJ", 4165},
+                        {"QJXVW", 4165}};
+  for (const Case& c : cases) {
+    for (size_t place = 0; place + c.text.size() <= 40; place += 3) {
+      TestProgram test;
+      std::vector<CatalogRecord> records(4165, MakeRecord("MISS", 7, "NONE"));
+      std::string description = std::string(place, '-') + c.text;
+      records[static_cast<size_t>(c.record - 1)] =
+          place + c.text.size() <= 12 ? MakeRecord(description, 7, "NONE")
+                                      : MakeRecord("MISS", 7, description);
+      test.WriteCatalog(records);
+      EXPECT_EQ(Visited(test, 1, 4165, c.text), std::vector<int64_t>{c.record})
+          << c.text << " at " << place << " of record " << c.record;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorplex::testing

@@ -109,10 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{"ControlCharactersTakeNoColumn",
                     {Text("\x01\x02\x1b"), Text(Chars('a', 80))},
                     "\x01\x02\x1b" + Chars('a', 80) + "\r\n"},
-        ChannelCase{"ControlInsideALongRunTakesNoColumn",
-                    {Text(Chars('a', 13) + "\x01" + Chars('b', 70))},
-                    Chars('a', 13) + "\x01" + Chars('b', 67) + "\r\n" +
-                        Chars('b', 3)},
+        ChannelCase{
+            "ControlInsideALongRunTakesNoColumn",
+            {Text(Chars('a', 13) + "\x01" + Chars('b', 70))},
+            Chars('a', 13) + "\x01" + Chars('b', 67) + "\r\n" + Chars('b', 3)},
+        ChannelCase{
+            "ControlFarInsideALongRunTakesNoColumn",
+            {Text(Chars('a', 37) + "\x02" + Chars('b', 50))},
+            Chars('a', 37) + "\x02" + Chars('b', 43) + "\r\n" + Chars('b', 7)},
         ChannelCase{"HighCodesArePrintable",
                     {Text(Chars('\xCD', 81))},
                     Chars('\xCD', 80) + "\r\n\xCD"},

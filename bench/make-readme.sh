@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Runs the benchmarks on every core and pinned to two cores, and writes
+# bench/README.md from those runs: the figures, the date, the machine's cores
+# and the load average when each run began.
+#
+#   bench/make-readme.sh                    # 32,767, 1,000,000 and 10,000,000
+#   SIZES=32767,1000000 bench/make-readme.sh
+#   BENCH_BUILD=build-bench bench/make-readme.sh
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BENCH_BUILD:-$here/build-bench}"
+sizes="${SIZES:-32767,1000000,10000000}"
+
+if [[ ! -x "$build/bench/vorplex_bench" ]]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target vorplex_bench >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# run NAME [launcher...]: one run with its tables in $work/NAME.md and the
+# load average at its start in $work/NAME.load.
+run() {
+  local name="$1"
+  shift
+  cut -d' ' -f1-3 /proc/loadavg >"$work/$name.load"
+  "$@" "$build/bench/vorplex_bench" --sizes="$sizes" \
+    --markdown="$work/$name.md" | tee "$work/$name.log"
+}
+run all
+run two taskset -c 0,1
+
+cores="$(nproc --all)"
+model="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+memory="$(awk '/^MemTotal:/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo)"
+sort_version="$(sort --version | head -n 1)"
+grep_version="$(grep --version | head -n 1)"
+cat_version="$(cat --version | head -n 1)"
+
+{
+  cat <<'EOF'
+# Benchmarks
+
+`vorplex_bench` generates catalogues (8.3 names: a common syllable and three
+or four more characters, the first characters spread over digits, letters and
+a few bytes outside `!` to `Z`; one file in twenty is one kept before, on
+another diskette or packed another way; disks 1 to 2,000; nine records in ten
+"<NO DESCRIP>"), runs the program's own routines on them, and times each
+beside the reference it is compared with:
+
+| Function | Reference |
+|---|---|
+| duplicate finder with a pending sort (sort, atomic replacement, pair scan, paged through) | GNU `sort` of the records as lines (`LC_ALL=C`, default threads and `--parallel=1`); a key-prefix `std::sort` (12-byte name keys with record indexes, then a gather) and a `std::sort` of whole records, each read from the file and written back |
+| sort and replacement alone | the same |
+| search for "GAM" (in one name in fifty: many pages to show) and for "Z9Q" (a few dozen matches) | `grep -c -a -F` of the same text over the lines, its output on a pipe |
+| listing into a file | `cat` of the catalogue to a file |
+| record editor's locate of a text no record holds (the whole catalogue read) | `cat` of the catalogue to `/dev/null` |
+| duplicate finder and search paged through on a real pseudo-terminal | the same through the benchmark terminal; bytes and busy time a page |
+| scan of a full 224-file FAT12 image, of a folder of 10,000 files | none (absolute times) |
+| sort on a real pseudo-terminal | bytes and frames the terminal receives |
+
+The tools run as processes of their own, started directly (no shell in
+between), with their input in the page cache; each one's start alone (the
+same command on an empty input) is reported beside them.
+
+Every run is checked, so a fast wrong answer fails with a message: the sorted
+catalogue byte for byte against `std::sort` of the records (names from `!` on
+first, then those below), GNU `sort`'s output byte for byte against the lines
+in byte order, the pairs and the matches counted on the screen at every wait
+against an independent count (and `grep`'s count), the listing byte for byte,
+the locate's "NOT FOUND", the records a scan adds. The benchmark terminal
+hands every frame to the program's own screen writer at most about 60 times a
+second and before every wait, copying each frame it is given, as the user's
+terminal does. The cases on a pseudo-terminal run in a child process through
+the real terminal layer; the parent types a key on that terminal at every
+wait, and the busy time is the child's time outside its waits for a key.
+
+Run (Release build, see the top-level README):
+
+    build-bench/bench/vorplex_bench                         # 32,767 and 1,000,000 records
+    build-bench/bench/vorplex_bench --sizes=32767           # one size
+    build-bench/bench/vorplex_bench --sizes=10000000        # ten million: 5 GB of files, 4 GB of memory
+    bench/make-readme.sh                                    # both runs below, and this file
+
+The ratios are medians of 3 repetitions (of 20 runs at 32,767 records, 5 at
+1,000,000, 1 at 10,000,000). Only the ratios carry over between machines;
+the load average shows how busy the machine was when a run began.
+EOF
+  echo
+  echo "## Figures of $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo
+  echo "$cores cores ($model), $memory of memory; $sort_version,"
+  echo "$grep_version, $cat_version."
+  echo
+  echo "### All $cores cores (load average $(cat "$work/all.load") at the start)"
+  echo
+  cat "$work/all.md"
+  echo "### Pinned to two cores, \`taskset -c 0,1\` (load average $(cat "$work/two.load") at the start)"
+  echo
+  cat "$work/two.md"
+} >"$here/bench/README.md"
+echo "wrote $here/bench/README.md"

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "process_run.h"
 #include "bench_files.h"
 #include "platform/drive_map.h"
+#include "process_run.h"
 #include "support/test_program.h"
 
 namespace vorplex::bench {

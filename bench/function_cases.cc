@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_image_forms.h"
 #include "bench_cases.h"
 #include "bench_files.h"
+#include "bench_image_forms.h"
 #include "catalog/records.h"
 #include "catalog/replace_catalog.h"
 #include "catalog/sort_catalog.h"

@@ -8,8 +8,8 @@
 #include "app/commands.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/disk_records.h"
-#include "shell/file_table.h"
 #include "catalog/records.h"
+#include "shell/file_table.h"
 
 namespace vorplex {
 namespace {

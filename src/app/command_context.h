@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/file_table.h"
 #include "platform/host_files.h"
+#include "shell/file_table.h"
 #include "shell/pseudo_random.h"
 #include "shell/traps.h"
 

@@ -32,8 +32,7 @@ std::chrono::milliseconds PrinterPatience() {
   int seconds = 0;
   const char* end = text.data() + text.size();
   auto [last, failure] = std::from_chars(text.data(), end, seconds);
-  if (failure != std::errc() || last != end || seconds < 1 ||
-      seconds > 86400) {
+  if (failure != std::errc() || last != end || seconds < 1 || seconds > 86400) {
     return kPrinterPatience;
   }
   return std::chrono::seconds(seconds);

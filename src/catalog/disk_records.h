@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/file_table.h"
 #include "catalog/records.h"
+#include "shell/file_table.h"
 
 namespace vorplex {
 

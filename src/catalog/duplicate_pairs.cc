@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "shell/file_table.h"
 #include "catalog/record_blocks.h"
+#include "shell/file_table.h"
 
 namespace vorplex {
 namespace {

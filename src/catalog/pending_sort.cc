@@ -1,8 +1,8 @@
 #include "catalog/pending_sort.h"
 
-#include "shell/file_table.h"
 #include "catalog/records.h"
 #include "catalog/replace_catalog.h"
+#include "shell/file_table.h"
 
 namespace vorplex {
 namespace {

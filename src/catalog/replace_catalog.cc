@@ -1,7 +1,7 @@
 #include "catalog/replace_catalog.h"
 
-#include "shell/file_table.h"
 #include "catalog/records.h"
+#include "shell/file_table.h"
 
 namespace vorplex {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "shell/file_table.h"
 #include "catalog/records.h"
+#include "shell/file_table.h"
 
 namespace vorplex {
 namespace {

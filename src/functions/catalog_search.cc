@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/file_table.h"
 #include "catalog/record_blocks.h"
+#include "shell/file_table.h"
 #include "shell/number_text.h"
 
 namespace vorplex {

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "catalog/duplicate_pairs.h"
-#include "shell/file_table.h"
 #include "catalog/pending_sort.h"
 #include "catalog/records.h"
 #include "catalog/sort_catalog.h"
 #include "shell/console.h"
+#include "shell/file_table.h"
 #include "shell/line_input.h"
 #include "shell/session.h"
 #include "shell/window.h"

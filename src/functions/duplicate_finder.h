@@ -1,4 +1,5 @@
-// Menu function 3: sorts when flagged, then lists neighbouring records with the same base name.
+// Menu function 3: sorts when flagged, then lists neighbouring records with the
+// same base name.
 #pragma once
 
 namespace vorplex {

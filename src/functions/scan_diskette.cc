@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "catalog/disk_records.h"
-#include "shell/file_table.h"
 #include "catalog/records.h"
 #include "functions/add_or_update_disk.h"
 #include "shell/error_handlers.h"
+#include "shell/file_table.h"
 #include "shell/session.h"
 #include "shell/text.h"
 

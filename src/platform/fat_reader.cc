@@ -36,7 +36,8 @@ void ReadInside(ImageSource& image, uint64_t offset, std::span<uint8_t> out) {
 bool TrimmedField(std::span<const uint8_t> field, std::string& text) {
   size_t length = field.size();
   while (length > 0 && field[length - 1] == ' ') --length;
-  text.assign(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(length));
+  text.assign(field.begin(),
+              field.begin() + static_cast<std::ptrdiff_t>(length));
   for (unsigned char c : text) {
     if (c < 0x20) return false;
   }

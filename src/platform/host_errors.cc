@@ -15,7 +15,8 @@ int ErrorNumberForErrno(int host_errno, HostOperation operation) {
     case ENOENT:
       if (operation == HostOperation::kDelete) return 53;
       if (operation == HostOperation::kDrive ||
-          operation == HostOperation::kPrinter) return 68;
+          operation == HostOperation::kPrinter)
+        return 68;
       return 76;
     case EIO:
       return 57;

@@ -4,8 +4,16 @@
 
 namespace vorplex {
 
-enum class HostOperation { kOpen, kRead, kWrite, kDelete, kRename, kSync,
-                           kDrive, kPrinter };
+enum class HostOperation {
+  kOpen,
+  kRead,
+  kWrite,
+  kDelete,
+  kRename,
+  kSync,
+  kDrive,
+  kPrinter
+};
 
 int ErrorNumberForErrno(int host_errno, HostOperation operation);
 

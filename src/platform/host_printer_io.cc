@@ -46,7 +46,8 @@ class SigpipeBlock {
 
 }  // namespace
 
-bool WaitUntilReady(int fd, int16_t events, std::chrono::milliseconds patience) {
+bool WaitUntilReady(int fd, int16_t events,
+                    std::chrono::milliseconds patience) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + patience;
   for (;;) {

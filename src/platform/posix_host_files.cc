@@ -36,7 +36,8 @@ class PosixHostFiles : public HostFiles {
 
   uint64_t Length(Handle handle) override {
     struct stat info;
-    if (::fstat(handle, &info) != 0) RaiseHostError(errno, HostOperation::kRead);
+    if (::fstat(handle, &info) != 0)
+      RaiseHostError(errno, HostOperation::kRead);
     return static_cast<uint64_t>(info.st_size);
   }
 

@@ -16,10 +16,9 @@ namespace {
 std::string Capability(const char* name) {
   char* value = tigetstr(name);
   // terminfo marks a name that is no string capability with (char*)-1.
-  if (value == nullptr ||
-      value == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    return {};
-  }
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  char* const not_a_string = reinterpret_cast<char*>(-1);
+  if (value == nullptr || value == not_a_string) return {};
   return value;
 }
 

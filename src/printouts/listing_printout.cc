@@ -66,18 +66,16 @@ void ListingPrintout(Session& program) {
 
   FileTable& files = program.files();
   LineRoom line;
-  ListCatalogue(files, ListedRecords::kRounded,
-                [&](std::span<const uint8_t> image) {
-                  PrintStatement(console, Target::kPrinter)
-                      .Text(RecordLine(image, line))
-                      .End();
-                  if (++page_lines >= kPageEndAt) {
-                    PrintStatement(console, Target::kPrinter)
-                        .Text(kPageEnd)
-                        .End();
-                    PrintListingHeader(program, page_lines);
-                  }
-                });
+  ListCatalogue(
+      files, ListedRecords::kRounded, [&](std::span<const uint8_t> image) {
+        PrintStatement(console, Target::kPrinter)
+            .Text(RecordLine(image, line))
+            .End();
+        if (++page_lines >= kPageEndAt) {
+          PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();
+          PrintListingHeader(program, page_lines);
+        }
+      });
   files.CloseAll();
 
   // The printer is closed after the close line, so that a spooler receives

@@ -12,9 +12,9 @@ namespace vorplex {
 // A printable number: a 16- or 32-bit integer or a single-precision value.
 class Number {
  public:
-  Number(int value) : single_(false), integer_(value) {}  // NOLINT
+  Number(int value) : single_(false), integer_(value) {}      // NOLINT
   Number(int16_t value) : single_(false), integer_(value) {}  // NOLINT
-  Number(int64_t value)  // NOLINT
+  Number(int64_t value)                                       // NOLINT
       : single_(false), integer_(static_cast<int32_t>(value)) {}
   Number(float value) : single_(true), single_value_(value) {}  // NOLINT
 

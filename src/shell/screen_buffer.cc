@@ -13,15 +13,13 @@ constexpr std::ptrdiff_t kRow = kScreenColumns;
 ScreenBuffer::ScreenBuffer() { cells_.fill(Cell{' ', 0x07}); }
 
 void ScreenBuffer::ClearScrollArea(uint8_t attribute) {
-  std::fill(cells_.begin(), cells_.begin() + 24 * kRow,
-            Cell{' ', attribute});
+  std::fill(cells_.begin(), cells_.begin() + 24 * kRow, Cell{' ', attribute});
 }
 
 void ScreenBuffer::ScrollUp(uint8_t attribute) {
-  std::copy(cells_.begin() + kRow, cells_.begin() + 24 * kRow,
-            cells_.begin());
-  std::fill(cells_.begin() + 23 * kRow,
-            cells_.begin() + 24 * kRow, Cell{' ', attribute});
+  std::copy(cells_.begin() + kRow, cells_.begin() + 24 * kRow, cells_.begin());
+  std::fill(cells_.begin() + 23 * kRow, cells_.begin() + 24 * kRow,
+            Cell{' ', attribute});
 }
 
 std::string ScreenBuffer::RowText(int row) const {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/file_table.h"
 #include "platform/drive_map.h"
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
 #include "platform/terminal.h"
 #include "shell/console.h"
+#include "shell/file_table.h"
 #include "shell/keyboard.h"
 #include "shell/printer_channel.h"
 #include "shell/pseudo_random.h"

@@ -327,12 +327,10 @@ TEST(ReadOnlyCatalog, ReadersWorkAndTheFirstWriteReportsTheRefusal) {
                               Image("TWO.TXT", kScannedDisk);
   std::vector<Function> functions = Functions();
   // Its keys lead to the write, so they come before the report's key.
-  functions.push_back({"EditorEdit",
-                       [](TestProgram& test) {
-                         test.terminal.Type("ND").Line("changed");
-                       },
-                       [](TestProgram&, const std::string&) {}, RecordEditor,
-                       false, true});
+  functions.push_back(
+      {"EditorEdit",
+       [](TestProgram& test) { test.terminal.Type("ND").Line("changed"); },
+       [](TestProgram&, const std::string&) {}, RecordEditor, false, true});
   for (const Refusal& refusal : kRefusals) {
     for (const Function& function : functions) {
       SCOPED_TRACE(std::string(refusal.name) + " / " + function.name);

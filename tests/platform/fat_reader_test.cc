@@ -168,11 +168,11 @@ TEST(FatSectorSize, ImpossibleIsDamagedUnsupportedIsAnotherMedium) {
     const char* image;
     int error;  // 0: listed
   } cases[] = {
-      {"bad_bps_zero.img", 57},   {"bad_bps_one.img", 57},
-      {"bad_bps_513.img", 57},    {"bad_bps_1000.img", 57},
-      {"bad_bps_65535.img", 57},  {"bad_bps_128.img", 72},
-      {"bad_bps_256.img", 72},    {"bad_bps_8192.img", 72},
-      {"bad_bps_32768.img", 72},  {"fat12_bps_256.img", 72},
+      {"bad_bps_zero.img", 57},  {"bad_bps_one.img", 57},
+      {"bad_bps_513.img", 57},   {"bad_bps_1000.img", 57},
+      {"bad_bps_65535.img", 57}, {"bad_bps_128.img", 72},
+      {"bad_bps_256.img", 72},   {"bad_bps_8192.img", 72},
+      {"bad_bps_32768.img", 72}, {"fat12_bps_256.img", 72},
       {"fat12_bps_1000.img", 0},
   };
   for (const Case& c : cases) {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/main_menu.h"
 #include "platform/numbered_error.h"
 #include "shell/error_handlers.h"
-#include "app/main_menu.h"
 
 namespace vorplex::testing {
 
@@ -109,7 +109,8 @@ void TestProgram::WriteFile(const std::string& name,
   out << bytes;
 }
 
-void TestProgram::WriteCatalog(const std::vector<CatalogRecord>& records) const {
+void TestProgram::WriteCatalog(
+    const std::vector<CatalogRecord>& records) const {
   WriteFile(kCatalogFile, CatalogBytes(records));
 }
 

@@ -49,8 +49,8 @@ class RecordingPrinterPort : public PrinterPort {
   int opens = 0;
   int closes = 0;
   bool is_open = false;
-  int open_error = 0;            // raised by Open when not 0
-  int write_error = 0;           // raised once `fail_after` bytes are sent
+  int open_error = 0;   // raised by Open when not 0
+  int write_error = 0;  // raised once `fail_after` bytes are sent
   size_t fail_after = SIZE_MAX;
 };
 
@@ -91,9 +91,7 @@ class TestProgram {
   std::string Text(int row, int first, int last) const {
     return terminal.Text(row, first, last);
   }
-  const Cell& At(int row, int column) const {
-    return terminal.At(row, column);
-  }
+  const Cell& At(int row, int column) const { return terminal.At(row, column); }
 
   bool FileExists(const std::string& name) const;
   std::string ReadFile(const std::string& name) const;

@@ -22,7 +22,7 @@ bool IsDevicePath(const std::string& path) { return path.starts_with("/dev/"); }
 
 // A file printer gathers bytes into writes of up to this size; Flush hands
 // them over before every wait for a key, and Close at the end of a printout.
-constexpr size_t kFileBuffer = 512 * 1024;
+constexpr size_t kFileBuffer = size_t{512} * 1024;
 
 class PathPrinterPort : public PrinterPort {
  public:
@@ -115,8 +115,6 @@ class PathPrinterPort : public PrinterPort {
     if (result == EPIPE) RaiseError(25);
     RaiseHostError(result, HostOperation::kPrinter);
   }
-
- private:
   int OpenErrorNumber(int error) const {
     if (device_ && error == ENOSPC) return 27;
     if (device_ && error == EBUSY) return 24;

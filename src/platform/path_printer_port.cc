@@ -115,6 +115,7 @@ class PathPrinterPort : public PrinterPort {
     if (result == EPIPE) RaiseError(25);
     RaiseHostError(result, HostOperation::kPrinter);
   }
+
   int OpenErrorNumber(int error) const {
     if (device_ && error == ENOSPC) return 27;
     if (device_ && error == EBUSY) return 24;

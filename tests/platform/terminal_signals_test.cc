@@ -23,7 +23,9 @@ namespace {
 constexpr int kDriveFiles = 20000;
 
 enum class Where { kScan, kRetryPrompt };
-enum class How { kSignal, kWindowClosed };
+// Ended by a signal, by closing its window, or given up with Esc at the
+// retry prompt and ended from the menu.
+enum class How { kSignal, kWindowClosed, kGivenUp };
 
 struct EndCase {
   const char* name;
@@ -82,8 +84,10 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
     const std::string program = pane.ProgramId();
     ASSERT_FALSE(program.empty());
 
-    // Disk 1 on drive A:; an empty catalogue is confirmed as a new one.
-    pane.Literal(end.where == Where::kScan ? "2\r1\rA\rY\r" : "2\r1\rA\r");
+    // During a scan: disk 1 on drive A:, an empty catalogue confirmed as a
+    // new one. At the retry prompt: disk 5 again, whose records the purge
+    // has left out of its copy by then.
+    pane.Literal(end.where == Where::kScan ? "2\r1\rA\rY\r" : "2\r5\rA\r");
     const auto id = static_cast<pid_t>(std::stol(program));
     if (end.where == Where::kScan) {
       // Stopped as soon as its first record is seen; stopped, the scan
@@ -105,6 +109,11 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
     }
     if (end.how == How::kSignal) {
       ASSERT_EQ(kill(id, end.signal), 0);
+    } else if (end.how == How::kGivenUp) {
+      pane.Keys("Escape");
+      ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); }))
+          << pane.PlainText();
+      pane.Line("6");
     } else {
       // A program stopped in its scan takes the hang-up as it goes on.
       pane.Tmux("kill-pane");
@@ -114,9 +123,11 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
     if (end.where == Where::kScan) kill(id, SIGCONT);  // gone already is fine
     ASSERT_TRUE(Eventually([&] { return ProcessEnded(program); }));
 
-    if (end.how == How::kSignal) {
+    if (end.how != How::kWindowClosed) {
       ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
-      EXPECT_EQ(pane.Status(), std::to_string(128 + end.signal) + "\n");
+      EXPECT_EQ(pane.Status(),
+                std::to_string(end.how == How::kSignal ? 128 + end.signal : 0) +
+                    "\n");
       EXPECT_TRUE(HasSetting(pane.Stty(), "echo")) << pane.Stty();
       EXPECT_TRUE(HasSetting(pane.Stty(), "icanon")) << pane.Stty();
       EXPECT_TRUE(HasSetting(pane.Stty(), "isig")) << pane.Stty();
@@ -185,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                 SIGTERM},
         EndCase{"HupAtRetryPrompt", Where::kRetryPrompt, How::kSignal, SIGHUP},
         EndCase{"WindowClosedAtRetryPrompt", Where::kRetryPrompt,
-                How::kWindowClosed, 0}),
+                How::kWindowClosed, 0},
+        EndCase{"GivenUpAtRetryPrompt", Where::kRetryPrompt, How::kGivenUp, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

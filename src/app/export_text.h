@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "catalog/records.h"
 
 namespace vorplex {
 
@@ -19,6 +22,15 @@ constexpr size_t ExportFieldRoom(size_t length) { return 3 * length + 2; }
 // quotes, inner ones doubled, when it holds a comma or a quote. Returns the
 // end of what it wrote.
 char* PutExportField(char* out, std::string_view cp437, bool csv);
+
+// The most bytes that PutExportRecord writes.
+constexpr size_t kExportRecordRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
+
+// Writes the name, the disk number, the description and the version of a
+// catalogue record image as PutExportField writes each, separated by tabs,
+// or with `csv` by commas. Returns the end of what it wrote; bytes past it
+// up to kExportRecordRoom may have been written over.
+char* PutExportRecord(char* out, std::span<const uint8_t> image, bool csv);
 
 // Text typed in UTF-8 in code page 437, as the keyboard gives it to the
 // screens; none when a character has no code in code page 437 or the text

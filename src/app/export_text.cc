@@ -218,6 +218,20 @@ char* PutExportRecord(char* out, std::span<const uint8_t> image, bool csv) {
              : PutRecordFields<false>(out, image);
 }
 
+char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv) {
+  const auto put_lines = [&]<bool kCsv>() {
+    for (size_t at = 0; at + kCatalogRecordLength <= images.size();
+         at += kCatalogRecordLength) {
+      out =
+          PutRecordFields<kCsv>(out, images.subspan(at, kCatalogRecordLength));
+      *out++ = '\n';
+    }
+    return out;
+  };
+  return csv ? put_lines.template operator()<true>()
+             : put_lines.template operator()<false>();
+}
+
 std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
   std::string text;
   for (size_t i = 0; i < utf8.size();) {

@@ -32,6 +32,13 @@ constexpr size_t kExportRecordRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
 // up to kExportRecordRoom may have been written over.
 char* PutExportRecord(char* out, std::span<const uint8_t> image, bool csv);
 
+// The most bytes that PutExportLines writes for each record.
+constexpr size_t kExportLineRoom = kExportRecordRoom + 1;
+
+// Writes a line for each record image of `images` (whole records one after
+// the other): PutExportRecord's fields and a line end.
+char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv);
+
 // Text typed in UTF-8 in code page 437, as the keyboard gives it to the
 // screens; none when a character has no code in code page 437 or the text
 // is not UTF-8.

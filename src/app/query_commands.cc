@@ -1,4 +1,5 @@
 // find, list and duplicates: the catalogue's records as lines of text.
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -89,6 +90,8 @@ int RunQuery(CommandContext& context, CommandOutput& output, Work&& work) {
 // Records read at a time by the listing: about 240 KB, so that a run stays
 // in the processor's cache from its read to its lines.
 constexpr int64_t kListedRun = 4096;
+// Records whose lines are written at once into the output's room.
+constexpr size_t kListedBatch = 128;
 
 // A line for each record of the run, in order; false once the reader has
 // gone.
@@ -96,10 +99,12 @@ bool PutRecordLines(RecordBlocks& records, CommandOutput& output, bool csv) {
   std::vector<uint8_t> images;
   for (auto run = records.NextRun(images, kListedRun); !run.empty();
        run = records.NextRun(images, kListedRun)) {
-    for (size_t at = 0; at < run.size(); at += kCatalogRecordLength) {
-      char* end = PutExportRecord(output.LineRoom(kExportRecordRoom + 1),
-                                  run.subspan(at, kCatalogRecordLength), csv);
-      if (!output.EndLine(end)) return false;
+    constexpr size_t kBatchBytes = kListedBatch * kCatalogRecordLength;
+    for (size_t at = 0; at < run.size(); at += kBatchBytes) {
+      const auto batch =
+          run.subspan(at, std::min(kBatchBytes, run.size() - at));
+      char* room = output.LineRoom(kListedBatch * kExportLineRoom);
+      if (!output.EndLines(PutExportLines(room, batch, csv))) return false;
     }
   }
   return true;

@@ -132,17 +132,18 @@ char* PutRecordField(char* out, const char* image, const RecordMarks& marks) {
   return out + length;
 }
 
-// The texts "00" to "99", each as a number whose low byte is the first
-// digit.
-struct DigitPairs {
-  std::array<uint16_t, 100> text{};
-  constexpr DigitPairs() {
-    for (int n = 0; n < 100; ++n) {
-      text[n] = static_cast<uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
+// The texts "0000" to "9999", each as a number whose low byte is the
+// first digit.
+struct DigitQuads {
+  std::array<uint32_t, 10000> text{};
+  constexpr DigitQuads() {
+    for (uint32_t n = 0; n < 10000; ++n) {
+      text[n] = ('0' + n / 1000) | ('0' + n / 100 % 10) << 8 |
+                ('0' + n / 10 % 10) << 16 | ('0' + n % 10) << 24;
     }
   }
 };
-constexpr DigitPairs kDigitPairs;
+constexpr DigitQuads kDigitQuads;
 
 // Writes a disk number's digits (and sign) in one store of eight bytes.
 char* PutDiskNumber(char* out, int16_t number) {
@@ -153,10 +154,8 @@ char* PutDiskNumber(char* out, int16_t number) {
       1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
   // Five digits, the first in the lowest byte, then the leading zeros
   // shifted away.
-  const uint32_t below = value % 10000;
-  const uint64_t text = ('0' + value / 10000) |
-                        uint64_t{kDigitPairs.text[below / 100]} << 8 |
-                        uint64_t{kDigitPairs.text[below % 100]} << 24;
+  const uint64_t text =
+      ('0' + value / 10000) | uint64_t{kDigitQuads.text[value % 10000]} << 8;
   StoreBytes(out, text >> (8 * (5 - digits)));
   return out + digits;
 }

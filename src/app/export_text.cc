@@ -161,7 +161,8 @@ char* PutDiskNumber(char* out, int16_t number) {
 }
 
 template <bool kCsv>
-char* PutRecordFields(char* out, std::span<const uint8_t> image) {
+[[gnu::always_inline]] inline char* PutRecordFields(
+    char* out, std::span<const uint8_t> image) {
   constexpr char kSeparator = kCsv ? ',' : '\t';
   const auto* bytes = reinterpret_cast<const char*>(image.data());
   const RecordMarks marks = MarkRecord<kCsv>(bytes);

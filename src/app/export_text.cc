@@ -213,11 +213,6 @@ char* PutExportField(char* out, std::string_view cp437, bool csv) {
   return out;
 }
 
-char* PutExportRecord(char* out, std::span<const uint8_t> image, bool csv) {
-  return csv ? PutRecordFields<true>(out, image)
-             : PutRecordFields<false>(out, image);
-}
-
 char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv) {
   const auto put_lines = [&]<bool kCsv>() {
     for (size_t at = 0; at + kCatalogRecordLength <= images.size();

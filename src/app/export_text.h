@@ -23,20 +23,14 @@ constexpr size_t ExportFieldRoom(size_t length) { return 3 * length + 2; }
 // end of what it wrote.
 char* PutExportField(char* out, std::string_view cp437, bool csv);
 
-// The most bytes that PutExportRecord writes.
-constexpr size_t kExportRecordRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
-
-// Writes the name, the disk number, the description and the version of a
-// catalogue record image as PutExportField writes each, separated by tabs,
-// or with `csv` by commas. Returns the end of what it wrote; bytes past it
-// up to kExportRecordRoom may have been written over.
-char* PutExportRecord(char* out, std::span<const uint8_t> image, bool csv);
-
-// The most bytes that PutExportLines writes for each record.
-constexpr size_t kExportLineRoom = kExportRecordRoom + 1;
+// The room that PutExportLines needs for each record.
+constexpr size_t kExportLineRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
 
 // Writes a line for each record image of `images` (whole records one after
-// the other): PutExportRecord's fields and a line end.
+// the other): the name, the disk number, the description and the version,
+// each field as PutExportField writes it, separated by tabs or with `csv`
+// by commas, and a line end. Returns the end of what it wrote; bytes past
+// it, up to the room of the records, may have been written over.
 char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv);
 
 // Text typed in UTF-8 in code page 437, as the keyboard gives it to the

@@ -67,10 +67,13 @@ TEST(PutExportField, QuotesOnlyTheValuesThatNeedIt) {
   }
 }
 
+// The record's line without its line end.
 std::string ExportedRecord(const CatalogImage& image, bool csv) {
-  std::string out(kExportRecordRoom, '?');
-  out.resize(static_cast<size_t>(PutExportRecord(out.data(), image, csv) -
-                                 out.data()));
+  std::string out(kExportLineRoom, '?');
+  out.resize(
+      static_cast<size_t>(PutExportLines(out.data(), image, csv) - out.data()));
+  EXPECT_TRUE(out.ends_with('\n'));
+  out.pop_back();
   return out;
 }
 
@@ -83,7 +86,7 @@ std::string FieldByField(const CatalogImage& image, bool csv) {
          Exported(CatalogRecord::VersionOf(image), csv);
 }
 
-TEST(PutExportRecord, WritesEachFieldAsPutExportFieldDoes) {
+TEST(PutExportLines, WritesEachFieldAsPutExportFieldDoes) {
   // Every kind of byte at every place of a full record and of a short one.
   std::vector<CatalogImage> bases = {
       MakeRecord("GAMEFILE.EXE", 1234,

@@ -126,14 +126,24 @@ void BM_FindBesideGrep(benchmark::State& state) {
       static_cast<double>(std::count(found.begin(), found.end(), '\n'));
 }
 
-void BM_ListCsvBesideCat(benchmark::State& state) {
+// Both outputs go to `target`: /dev/null, or a file of the folder that
+// each run writes anew.
+void ListCsvBesideCat(benchmark::State& state, const std::string& target) {
   const testing::TempFolder& folder = LargeCatalogueFolder();
   TimeBeside(
       state, [] {},
-      [&] { RunCommand(Vorplex(folder, "list --format=csv >/dev/null")); },
+      [&] { RunCommand(Vorplex(folder, "list --format=csv >" + target)); },
       [&] {
-        RunCommand("cat " + Quote(folder.PathOf(kCatalogFile)) + " >/dev/null");
+        RunCommand("cat " + Quote(folder.PathOf(kCatalogFile)) + " >" + target);
       });
+}
+
+void BM_ListCsvBesideCat(benchmark::State& state) {
+  ListCsvBesideCat(state, "/dev/null");
+}
+
+void BM_ListCsvToFileBesideCat(benchmark::State& state) {
+  ListCsvBesideCat(state, Quote(LargeCatalogueFolder().PathOf("listed.out")));
 }
 
 }  // namespace
@@ -143,9 +153,11 @@ void RegisterCommandLineBenchmarks() {
     const char* name;
     void (*function)(benchmark::State&);
   };
-  for (const Case& c : {Case{"CommandAdd300Images/32767", BM_AddBesideMdir},
-                        Case{"CommandFind/1000000", BM_FindBesideGrep},
-                        Case{"CommandListCsv/1000000", BM_ListCsvBesideCat}}) {
+  for (const Case& c :
+       {Case{"CommandAdd300Images/32767", BM_AddBesideMdir},
+        Case{"CommandFind/1000000", BM_FindBesideGrep},
+        Case{"CommandListCsv/1000000", BM_ListCsvBesideCat},
+        Case{"CommandListCsvToFile/1000000", BM_ListCsvToFileBesideCat}}) {
     benchmark::RegisterBenchmark(c.name, c.function)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

@@ -29,6 +29,11 @@ class CommandOutput {
   // gone, after which nothing more is written there.
   bool EndLine(char* end) {
     *end++ = '\n';
+    return EndLines(end);
+  }
+  // Ends the lines written into LineRoom, each with its line end, at `end`;
+  // false once the reader has gone.
+  bool EndLines(char* end) {
     used_ = static_cast<size_t>(end - pending_.data());
     return used_ < kGathered && !reader_gone_ ? true : FlushLines();
   }

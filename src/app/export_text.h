@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "catalog/records.h"
 
 namespace vorplex {
 
@@ -19,6 +22,16 @@ constexpr size_t ExportFieldRoom(size_t length) { return 3 * length + 2; }
 // quotes, inner ones doubled, when it holds a comma or a quote. Returns the
 // end of what it wrote.
 char* PutExportField(char* out, std::string_view cp437, bool csv);
+
+// The room that PutExportLines needs for each record.
+constexpr size_t kExportLineRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
+
+// Writes a line for each record image of `images` (whole records one after
+// the other): the name, the disk number, the description and the version,
+// each field as PutExportField writes it, separated by tabs or with `csv`
+// by commas, and a line end. Returns the end of what it wrote; bytes past
+// it, up to the room of the records, may have been written over.
+char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv);
 
 // Text typed in UTF-8 in code page 437, as the keyboard gives it to the
 // screens; none when a character has no code in code page 437 or the text

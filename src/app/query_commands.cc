@@ -1,7 +1,9 @@
 // find, list and duplicates: the catalogue's records as lines of text.
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/export_text.h"
@@ -85,6 +87,29 @@ int RunQuery(CommandContext& context, CommandOutput& output, Work&& work) {
   return status;
 }
 
+// Records read at a time by the listing: about 240 KB, so that a run stays
+// in the processor's cache from its read to its lines.
+constexpr int64_t kListedRun = 4096;
+// Records whose lines are written at once into the output's room.
+constexpr size_t kListedBatch = 128;
+
+// A line for each record of the run, in order; false once the reader has
+// gone.
+bool PutRecordLines(RecordBlocks& records, CommandOutput& output, bool csv) {
+  std::vector<uint8_t> images;
+  for (auto run = records.NextRun(images, kListedRun); !run.empty();
+       run = records.NextRun(images, kListedRun)) {
+    constexpr size_t kBatchBytes = kListedBatch * kCatalogRecordLength;
+    for (size_t at = 0; at < run.size(); at += kBatchBytes) {
+      const auto batch =
+          run.subspan(at, std::min(kBatchBytes, run.size() - at));
+      char* room = output.LineRoom(kListedBatch * kExportLineRoom);
+      if (!output.EndLines(PutExportLines(room, batch, csv))) return false;
+    }
+  }
+  return true;
+}
+
 class NoSortProgress : public SortProgress {
  public:
   void Searching(uint8_t) override {}
@@ -121,14 +146,10 @@ int ListCommand(CommandContext& context, CommandOutput& output,
       line.Field("name").Field("disk").Field("description").Field("version");
       line.Put();
     }
-    ListCatalogue(context.files(), ListedRecords::kWhole,
-                  [&](std::span<const uint8_t> image) {
-                    line.Field(CatalogRecord::FileNameOf(image))
-                        .Number(CatalogRecord::DiskNumberOf(image))
-                        .Field(CatalogRecord::DescriptionOf(image))
-                        .Field(CatalogRecord::VersionOf(image))
-                        .Put();
-                  });
+    RecordBlocks records = OpenListing(context.files(), ListedRecords::kWhole);
+    if (!PutRecordLines(records, output, format == ExportFormat::kCsv)) {
+      throw OutputEnded();
+    }
     return 0;
   });
 }

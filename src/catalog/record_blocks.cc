@@ -72,6 +72,16 @@ std::span<const uint8_t> RecordBlocks::Next() {
   return std::span<const uint8_t>(block_.data() + at, record_length_);
 }
 
+std::span<const uint8_t> RecordBlocks::NextRun(std::vector<uint8_t>& into,
+                                               int64_t most) {
+  if (next_ > last_) return {};
+  const int64_t count = std::min(most, last_ - next_ + 1);
+  into.resize(static_cast<size_t>(count) * record_length_);
+  files_.ReadRecord(number_, next_, into);
+  next_ += count;
+  return into;
+}
+
 void RecordBlocks::SkipRecordsWithout(std::string_view text) {
   if (text.empty()) return;
   // A field lies inside its record and a record inside one block, so a

@@ -20,6 +20,9 @@ class RecordBlocks {
 
   // The bytes of the next record of the run; empty once the run is done.
   std::span<const uint8_t> Next();
+  // The next records of the run, at most `most`, read into `into` in one
+  // read; empty once the run is done.
+  std::span<const uint8_t> NextRun(std::vector<uint8_t>& into, int64_t most);
   // The number of the record that Next returned last.
   int64_t record() const { return next_ - 1; }
 

@@ -401,6 +401,24 @@ TEST(QueryCommands, ListPrintsTheRecordsOfTheListing) {
   }
 }
 
+TEST(QueryCommands, ListPrintsEveryRecordOfALargeCatalogue) {
+  // More records than the listing reads at a time, each of them different.
+  TempFolder folder;
+  std::vector<CatalogRecord> records;
+  std::string lines;
+  for (int i = 1; i <= 9000; ++i) {
+    const auto disk = static_cast<int16_t>(i * 7 - 32768);
+    records.push_back(
+        MakeRecord("F" + std::to_string(i), disk, "n " + std::to_string(i)));
+    lines += "F" + std::to_string(i) + "\t" + std::to_string(disk) + "\tn " +
+             std::to_string(i) + "\t\n";
+  }
+  PutCatalogue(folder, records);
+  const Ran ran = RunVorplex(folder, "list");
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.out, lines);
+}
+
 TEST(QueryCommands, DuplicatesPrintsThePairsTheFinderShows) {
   int cases_with_pairs = 0;
   for (int which = 0; which < 2; ++which) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_program.h"
+
 namespace vorplex::testing {
 namespace {
 
@@ -63,6 +65,58 @@ TEST(PutExportField, QuotesOnlyTheValuesThatNeedIt) {
   for (const Case& c : cases) {
     EXPECT_EQ(Exported(c.cp437, true), c.csv) << c.cp437;
   }
+}
+
+// The record's line without its line end.
+std::string ExportedRecord(const CatalogImage& image, bool csv) {
+  std::string out(kExportLineRoom, '?');
+  out.resize(
+      static_cast<size_t>(PutExportLines(out.data(), image, csv) - out.data()));
+  EXPECT_TRUE(out.ends_with('\n'));
+  out.pop_back();
+  return out;
+}
+
+// The record's fields each as PutExportField writes it.
+std::string FieldByField(const CatalogImage& image, bool csv) {
+  const std::string separator = csv ? "," : "\t";
+  return Exported(CatalogRecord::FileNameOf(image), csv) + separator +
+         std::to_string(CatalogRecord::DiskNumberOf(image)) + separator +
+         Exported(CatalogRecord::DescriptionOf(image), csv) + separator +
+         Exported(CatalogRecord::VersionOf(image), csv);
+}
+
+TEST(PutExportLines, WritesEachFieldAsPutExportFieldDoes) {
+  // Every kind of byte at every place of a full record and of a short one.
+  std::vector<CatalogImage> bases = {
+      MakeRecord("GAMEFILE.EXE", 1234,
+                 "A DESCRIPTION THAT FILLS ALL OF ITS ROOM", "1.0.2")
+          .Encode(),
+      MakeRecord("A", 7, "", "").Encode()};
+  bases.back().fill(0);
+  for (const CatalogImage& base : bases) {
+    for (size_t at = 0; at < base.size(); ++at) {
+      for (int byte : {0, int{' '}, int{','}, int{'"'}, int{'\n'}, 0x1F, 0x7F,
+                       0x80, 0xFF, int{'q'}}) {
+        CatalogImage image = base;
+        image[at] = static_cast<uint8_t>(byte);
+        for (bool csv : {false, true}) {
+          ASSERT_EQ(ExportedRecord(image, csv), FieldByField(image, csv))
+              << "byte " << byte << " at " << at << (csv ? " csv" : "");
+        }
+      }
+    }
+  }
+  for (int disk :
+       {-32768, -10000, -1, 0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 32767}) {
+    const CatalogImage image =
+        MakeRecord("N", static_cast<int16_t>(disk), "D", "V").Encode();
+    EXPECT_EQ(ExportedRecord(image, true),
+              "N," + std::to_string(disk) + ",D,V");
+  }
+  EXPECT_EQ(ExportedRecord(
+                MakeRecord("A,B", -12, "say \"x\"", "1\x81").Encode(), true),
+            "\"A,B\",-12,\"say \"\"x\"\"\",1ü");
 }
 
 TEST(Cp437FromUtf8, TypesWhatTheKeyboardCouldType) {

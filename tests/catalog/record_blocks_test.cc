@@ -29,16 +29,27 @@ std::vector<int64_t> Visited(TestProgram& test, int64_t first, int64_t last,
   return visited;
 }
 
-TEST(RecordBlocks, ReturnsEveryRecordOfTheRunWithItsNumber) {
-  TestProgram test;
+// Records "R1" to "R9000" as the catalogue.
+std::vector<CatalogRecord> WriteNumberedRecords(TestProgram& test) {
   std::vector<CatalogRecord> records;
   for (int i = 1; i <= 9000; ++i) {
     records.push_back(MakeRecord("R" + std::to_string(i), 1));
   }
   test.WriteCatalog(records);
+  return records;
+}
+
+// The run from record 2 to 9001, one past the end of the file.
+RecordBlocks PastTheEnd(TestProgram& test) {
   FileTable& files = test.program.files();
   files.Open(kCatalog, kCatalogFile, kCatalogRecordLength);
-  RecordBlocks blocks(files, kCatalog, kCatalogRecordLength, 2, 9001);
+  return RecordBlocks(files, kCatalog, kCatalogRecordLength, 2, 9001);
+}
+
+TEST(RecordBlocks, ReturnsEveryRecordOfTheRunWithItsNumber) {
+  TestProgram test;
+  const std::vector<CatalogRecord> records = WriteNumberedRecords(test);
+  RecordBlocks blocks = PastTheEnd(test);
   int64_t expected = 2;
   for (auto bytes = blocks.Next(); !bytes.empty(); bytes = blocks.Next()) {
     ASSERT_EQ(blocks.record(), expected);
@@ -53,6 +64,24 @@ TEST(RecordBlocks, ReturnsEveryRecordOfTheRunWithItsNumber) {
     ++expected;
   }
   EXPECT_EQ(expected, 9002);
+}
+
+TEST(RecordBlocks, RunsHoldTheRecordsInOrder) {
+  TestProgram test;
+  const std::vector<CatalogRecord> records = WriteNumberedRecords(test);
+  RecordBlocks blocks = PastTheEnd(test);
+  std::vector<uint8_t> into;
+  std::string read;
+  std::vector<size_t> counts;
+  for (auto run = blocks.NextRun(into, 4000); !run.empty();
+       run = blocks.NextRun(into, 4000)) {
+    read.append(run.begin(), run.end());
+    counts.push_back(run.size() / kCatalogRecordLength);
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{4000, 4000, 1000}));
+  // Record 9001 lies past the end and reads as zero bytes.
+  EXPECT_EQ(read, CatalogBytes(records).substr(kCatalogRecordLength) +
+                      std::string(kCatalogRecordLength, '\0'));
 }
 
 TEST(RecordBlocks, SkippingNeverPassesOverARecordHoldingTheText) {

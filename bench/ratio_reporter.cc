@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <tuple>
 
 #include "catalog/records.h"
 
@@ -122,6 +123,23 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
         huge ? 2.0 : 0);
   ratio("editor locate, whole catalogue", "EditorLocate", "cat to /dev/null",
         "CatToNull", huge ? 1.0 : 0);
+  // The command line, each timed beside its tool in one run of its own.
+  for (const auto& [measure, name, reference, goal] :
+       {std::tuple{"vorplex add, 300 images of 224 files",
+                   "CommandAdd300Images", "mdir of the same images", 1.0},
+        std::tuple{"vorplex find \"Z9Q\"", "CommandFind", "grep -c -a -F", 1.0},
+        std::tuple{"vorplex list --format=csv to /dev/null", "CommandListCsv",
+                   "cat to /dev/null", 3.0},
+        std::tuple{"vorplex list --format=csv to a file",
+                   "CommandListCsvToFile", "cat to a file", 3.0}}) {
+    const Row* row = Find(name, size);
+    if (row == nullptr || !row->counters.contains("reference_s")) continue;
+    const double times = row->counters.at("ratio");
+    lines.push_back(Line{measure, TimeText(row->seconds),
+                         std::string(reference) + " " +
+                             TimeText(row->counters.at("reference_s")),
+                         Format("%.2f", times), GoalText(times, goal)});
+  }
   ratio("scan of a 1.44 MB ImageDisk image", "ScanImageDisk1440k",
         "the plain image", "ScanPlain1440k", 3.0);
   ratio("scan of a 1.44 MB gzip image", "ScanGzip1440k", "the plain image",

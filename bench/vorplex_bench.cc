@@ -509,12 +509,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Diskettes diskettes;
   DisketteForms forms;
-  std::vector<std::unique_ptr<Workload>> workloads;
+  RatioReporter reporter;
+  // One size at a time, so that no other size's generated data is held
+  // (and forked with the decoding child) while a size runs.
   for (int64_t size : sizes) {
     std::printf("Generating a catalogue of %lld records\n",
                 static_cast<long long>(size));
-    workloads.push_back(std::make_unique<Workload>(size));
-    const Workload* workload = workloads.back().get();
+    auto workload_of_size = std::make_unique<Workload>(size);
+    const Workload* workload = workload_of_size.get();
     const std::string suffix = "/" + std::to_string(size);
     const int iterations = size > 100000 ? 5 : 20;
     auto add = [&](const std::string& name, auto function, auto... extra) {
@@ -551,9 +553,10 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
   }
   RegisterCommandLineBenchmarks();
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios(sizes);
   benchmark::Shutdown();

@@ -149,7 +149,8 @@ Rule OwnLimitsRule() {
 std::vector<Rule> Rules() {
   std::vector<Rule> rules;
   for (int number : kAllowed) {
-    rules.push_back({static_cast<uint32_t>(number), {Return(SECCOMP_RET_ALLOW)}});
+    rules.push_back(
+        {static_cast<uint32_t>(number), {Return(SECCOMP_RET_ALLOW)}});
   }
   rules.push_back(OwnLimitsRule());
   rules.push_back(OpenRule(SYS_openat, 2));
@@ -187,8 +188,9 @@ bool AddSearch(const Rule* first, const Rule* last, Program& program) {
   return AddSearch(middle, last, program);
 }
 
-bool InstallFilter() {
-  if (kAuditArch == 0) return false;
+// The whole filter; empty on a machine it is not written for.
+Program FilterProgram() {
+  if (kAuditArch == 0) return {};
   Program program;
   program.push_back(
       Statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
@@ -198,14 +200,12 @@ bool InstallFilter() {
       Statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
   const std::vector<Rule> rules = Rules();
   if (!AddSearch(rules.data(), rules.data() + rules.size(), program)) {
-    return false;
+    return {};
   }
-  sock_fprog filter{static_cast<unsigned short>(program.size()),
-                    program.data()};
-  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  return program;
 }
 
-// Pages the process has mapped when it is forked.
+// Pages the process has mapped, as the child will have them.
 uint64_t MappedBytes() {
   FILE* statm = std::fopen("/proc/self/statm", "r");
   if (statm == nullptr) return 0;
@@ -225,17 +225,24 @@ void Limit(int resource, rlim_t soft, rlim_t hard) {
 
 bool ChildAddressSpaceIsLimited() { return !kAddressSanitizer; }
 
-bool ConfineDecodingChild(const ChildLimits& limits) {
+ChildConfinement::ChildConfinement(const ChildLimits& limits)
+    : limits_(limits),
+      // The sanitizers reserve terabytes of shadow memory up front.
+      address_space_(ChildAddressSpaceIsLimited()
+                         ? MappedBytes() + limits.memory_budget
+                         : 0),
+      filter_(FilterProgram()) {}
+
+bool ChildConfinement::Apply() const {
   Limit(RLIMIT_CORE, 0, 0);
-  Limit(RLIMIT_CPU, limits.cpu_seconds, limits.cpu_seconds + 1);
-  Limit(RLIMIT_FSIZE, limits.max_output + 1, limits.max_output + 1);
-  // The sanitizers reserve terabytes of shadow memory up front.
-  if (ChildAddressSpaceIsLimited()) {
-    rlim_t address_space = MappedBytes() + limits.memory_budget;
-    Limit(RLIMIT_AS, address_space, address_space);
-  }
+  Limit(RLIMIT_CPU, limits_.cpu_seconds, limits_.cpu_seconds + 1);
+  Limit(RLIMIT_FSIZE, limits_.max_output + 1, limits_.max_output + 1);
+  if (address_space_ != 0) Limit(RLIMIT_AS, address_space_, address_space_);
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-  return InstallFilter();
+  if (filter_.empty()) return false;
+  sock_fprog filter{static_cast<unsigned short>(filter_.size()),
+                    const_cast<sock_filter*>(filter_.data())};
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 }  // namespace vorplex

@@ -62,12 +62,14 @@ int main(int argc, char** argv) {
   // "--markdown=FILE" also writes the ratio tables there.
   const std::string markdown_path = TakeOption(argc, argv, "markdown");
   benchmark::Initialize(&argc, argv);
-  std::vector<std::unique_ptr<Workload>> workloads;
+  RatioReporter reporter;
+  // One size at a time, so that no other size's generated data is held (and
+  // forked with the decoding child) while a size runs.
   for (int64_t size : sizes) {
     std::printf("Generating a catalogue of %lld records\n",
                 static_cast<long long>(size));
-    workloads.push_back(std::make_unique<Workload>(size));
-    const Workload* workload = workloads.back().get();
+    auto workload_of_size = std::make_unique<Workload>(size);
+    const Workload* workload = workload_of_size.get();
     const std::string suffix = "/" + std::to_string(size);
     auto registrar = [&, workload](bool self_timed) {
       return [workload, suffix, self_timed, size](const std::string& name,
@@ -91,9 +93,10 @@ int main(int argc, char** argv) {
     for (auto group : {AddReferenceCases, AddFunctionCases, AddTerminalCases}) {
       group(add);
     }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
   }
   RegisterCommandLineBenchmarks();
-  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::FILE* markdown = nullptr;
   if (!markdown_path.empty()) markdown = std::fopen(markdown_path.c_str(), "w");

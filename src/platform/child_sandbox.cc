@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -92,80 +93,119 @@ constexpr int kAllowed[] = {
 constexpr uint32_t kOpenWriteFlags =
     O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
 
+using Program = std::vector<sock_filter>;
+
 sock_filter Statement(uint16_t code, uint32_t k) { return BPF_STMT(code, k); }
 sock_filter Jump(uint16_t code, uint32_t k, uint8_t if_true, uint8_t if_false) {
   return BPF_JUMP(code, k, if_true, if_false);
 }
+sock_filter Return(uint32_t action) {
+  return Statement(BPF_RET | BPF_K, action);
+}
+
+uint32_t ArgumentWord(unsigned argument, unsigned word) {
+  return static_cast<uint32_t>(offsetof(seccomp_data, args) +
+                               argument * sizeof(uint64_t) +
+                               word * sizeof(uint32_t));
+}
+
+// What a system call may do; every path ends in a return.
+struct Rule {
+  uint32_t number;
+  Program body;
+};
 
 // Opens for reading are allowed (the image drivers open their input by
 // name); an open for writing fails with EACCES, so that a driver that tries
 // read-write first falls back to reading.
-void AddOpenRule(std::vector<sock_filter>& program, int number,
-                 unsigned flags_argument) {
-  const uint32_t flags_offset = static_cast<uint32_t>(
-      offsetof(seccomp_data, args) + flags_argument * sizeof(uint64_t));
-  program.push_back(
-      Jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 4));
-  program.push_back(Statement(BPF_LD | BPF_W | BPF_ABS, flags_offset));
-  program.push_back(Jump(BPF_JMP | BPF_JSET | BPF_K, kOpenWriteFlags, 1, 0));
-  program.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  program.push_back(
-      Statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & 0xffff)));
+Rule OpenRule(int number, unsigned flags_argument) {
+  return {static_cast<uint32_t>(number),
+          {Statement(BPF_LD | BPF_W | BPF_ABS, ArgumentWord(flags_argument, 0)),
+           Jump(BPF_JMP | BPF_JSET | BPF_K, kOpenWriteFlags, 1, 0),
+           Return(SECCOMP_RET_ALLOW),
+           Return(SECCOMP_RET_ERRNO | (EACCES & 0xffff))}};
 }
 
 // prlimit64 only to read the child's own limits (what getrlimit does):
 // another process's limits, or new ones, fail with EPERM.
-void AddOwnLimitsRule(std::vector<sock_filter>& program) {
-  auto argument_word = [](unsigned argument, unsigned word) {
-    return static_cast<uint32_t>(offsetof(seccomp_data, args) +
-                                 argument * sizeof(uint64_t) +
-                                 word * sizeof(uint32_t));
-  };
-  program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, SYS_prlimit64, 0, 10));
+Rule OwnLimitsRule() {
+  Rule rule{SYS_prlimit64, {}};
   // pid (argument 0) and the new limits' address (argument 2) both 0;
   // each test that fails jumps to the EPERM at the end.
   uint8_t to_refusal = 7;
   for (unsigned argument : {0u, 2u}) {
     for (unsigned word : {0u, 1u}) {
-      program.push_back(
-          Statement(BPF_LD | BPF_W | BPF_ABS, argument_word(argument, word)));
-      program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, to_refusal));
+      rule.body.push_back(
+          Statement(BPF_LD | BPF_W | BPF_ABS, ArgumentWord(argument, word)));
+      rule.body.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, to_refusal));
       to_refusal = static_cast<uint8_t>(to_refusal - 2);
     }
   }
-  program.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  program.push_back(
-      Statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & 0xffff)));
+  rule.body.push_back(Return(SECCOMP_RET_ALLOW));
+  rule.body.push_back(Return(SECCOMP_RET_ERRNO | (EPERM & 0xffff)));
+  return rule;
 }
 
-bool InstallFilter() {
-  if (kAuditArch == 0) return false;
-  std::vector<sock_filter> program;
+std::vector<Rule> Rules() {
+  std::vector<Rule> rules;
+  for (int number : kAllowed) {
+    rules.push_back(
+        {static_cast<uint32_t>(number), {Return(SECCOMP_RET_ALLOW)}});
+  }
+  rules.push_back(OwnLimitsRule());
+  rules.push_back(OpenRule(SYS_openat, 2));
+#if defined(SYS_open)
+  rules.push_back(OpenRule(SYS_open, 1));
+#endif
+  std::sort(rules.begin(), rules.end(),
+            [](const Rule& a, const Rule& b) { return a.number < b.number; });
+  return rules;
+}
+
+// A search over the system-call number, in the accumulator, for the rules
+// [first, last) sorted by number: a call not among them ends the process.
+// The kernel runs the filter once for every call number when it is
+// installed, so its cost grows with the longest path, which a search keeps
+// short. False when a jump would not fit in the instruction.
+bool AddSearch(const Rule* first, const Rule* last, Program& program) {
+  constexpr std::ptrdiff_t kLinearRules = 4;
+  if (last - first <= kLinearRules) {
+    for (const Rule* rule = first; rule != last; ++rule) {
+      if (rule->body.size() > 255) return false;
+      program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, rule->number, 0,
+                             static_cast<uint8_t>(rule->body.size())));
+      program.insert(program.end(), rule->body.begin(), rule->body.end());
+    }
+    program.push_back(Return(SECCOMP_RET_KILL_PROCESS));
+    return true;
+  }
+  const Rule* middle = first + (last - first) / 2;
+  Program below;
+  if (!AddSearch(first, middle, below) || below.size() > 255) return false;
+  program.push_back(Jump(BPF_JMP | BPF_JGE | BPF_K, middle->number,
+                         static_cast<uint8_t>(below.size()), 0));
+  program.insert(program.end(), below.begin(), below.end());
+  return AddSearch(middle, last, program);
+}
+
+// The whole filter; empty on a machine it is not written for.
+Program FilterProgram() {
+  if (kAuditArch == 0) return {};
+  Program program;
   program.push_back(
       Statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
   program.push_back(Jump(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0));
-  program.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+  program.push_back(Return(SECCOMP_RET_KILL_PROCESS));
   program.push_back(
       Statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-  for (int number : kAllowed) {
-    program.push_back(
-        Jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1));
-    program.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const std::vector<Rule> rules = Rules();
+  if (!AddSearch(rules.data(), rules.data() + rules.size(), program)) {
+    return {};
   }
-  AddOwnLimitsRule(program);
-  AddOpenRule(program, SYS_openat, 2);
-  program.push_back(
-      Statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-#if defined(SYS_open)
-  AddOpenRule(program, SYS_open, 1);
-#endif
-  program.push_back(Statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
-  sock_fprog filter{static_cast<unsigned short>(program.size()),
-                    program.data()};
-  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  return program;
 }
 
-// Pages the process has mapped when it is forked.
+// Pages the process has mapped, as the child will have them.
 uint64_t MappedBytes() {
   FILE* statm = std::fopen("/proc/self/statm", "r");
   if (statm == nullptr) return 0;
@@ -185,17 +225,24 @@ void Limit(int resource, rlim_t soft, rlim_t hard) {
 
 bool ChildAddressSpaceIsLimited() { return !kAddressSanitizer; }
 
-bool ConfineDecodingChild(const ChildLimits& limits) {
+ChildConfinement::ChildConfinement(const ChildLimits& limits)
+    : limits_(limits),
+      // The sanitizers reserve terabytes of shadow memory up front.
+      address_space_(ChildAddressSpaceIsLimited()
+                         ? MappedBytes() + limits.memory_budget
+                         : 0),
+      filter_(FilterProgram()) {}
+
+bool ChildConfinement::Apply() const {
   Limit(RLIMIT_CORE, 0, 0);
-  Limit(RLIMIT_CPU, limits.cpu_seconds, limits.cpu_seconds + 1);
-  Limit(RLIMIT_FSIZE, limits.max_output + 1, limits.max_output + 1);
-  // The sanitizers reserve terabytes of shadow memory up front.
-  if (ChildAddressSpaceIsLimited()) {
-    rlim_t address_space = MappedBytes() + limits.memory_budget;
-    Limit(RLIMIT_AS, address_space, address_space);
-  }
+  Limit(RLIMIT_CPU, limits_.cpu_seconds, limits_.cpu_seconds + 1);
+  Limit(RLIMIT_FSIZE, limits_.max_output + 1, limits_.max_output + 1);
+  if (address_space_ != 0) Limit(RLIMIT_AS, address_space_, address_space_);
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-  return InstallFilter();
+  if (filter_.empty()) return false;
+  sock_fprog filter{static_cast<unsigned short>(filter_.size()),
+                    const_cast<sock_filter*>(filter_.data())};
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 }  // namespace vorplex

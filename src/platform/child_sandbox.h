@@ -2,7 +2,10 @@
 // reads them.
 #pragma once
 
+#include <linux/filter.h>
+
 #include <cstdint>
+#include <vector>
 
 namespace vorplex {
 
@@ -16,12 +19,23 @@ struct ChildLimits {
   int wall_milliseconds = 15000;  // before the parent kills it
 };
 
-// Sets the child's resource limits, forbids new privileges and installs a
-// system-call filter that allows reading, writing, read-only opens, memory
-// management and exit. Anything else ends the process. Returns false when
-// the filter could not be installed (a kernel without seccomp); the limits
-// are in force either way.
-bool ConfineDecodingChild(const ChildLimits& limits);
+// What a decoding child gives up: resource limits, new privileges, and
+// every system call but reading, writing, read-only opens, memory
+// management and exit, which end the process. Prepared in the parent
+// before the fork, so that the child only applies it.
+class ChildConfinement {
+ public:
+  explicit ChildConfinement(const ChildLimits& limits);
+  // Applies it to the calling process. False when the filter could not be
+  // installed (a kernel without seccomp); the limits are in force either
+  // way.
+  bool Apply() const;
+
+ private:
+  ChildLimits limits_;
+  uint64_t address_space_;           // 0: not limited
+  std::vector<sock_filter> filter_;  // empty: none on this machine
+};
 
 // False in a build with the address sanitizer, whose shadow memory leaves
 // no room for a limit on the child's address space, which is then not set.

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -63,8 +65,12 @@ void CloseAllBut(const ChildFiles& files) {
   close_range(first, ~0u, 0);
 }
 
+// Written after the decoded bytes by a child whose decoder succeeded.
+using SuccessMark = std::array<uint8_t, 16>;
+
 [[noreturn]] void RunChild(int input_fd, int output_fd, ChildDecoder decoder,
-                           const ChildLimits& limits) {
+                           const ChildConfinement& confinement,
+                           const SuccessMark& mark) {
   ResetSignals();
   // The input opened anew, so that the child's reads move no offset the
   // parent shares; both files clear of the standard ones, which are
@@ -79,7 +85,7 @@ void CloseAllBut(const ChildFiles& files) {
                    memfd_create("image", MFD_CLOEXEC)};
   if (files.scratch_a < 0 || files.scratch_b < 0) _exit(2);
   CloseAllBut(files);
-  ConfineDecodingChild(limits);
+  confinement.Apply();
   bool decoded = false;
   try {
     decoded =
@@ -87,6 +93,10 @@ void CloseAllBut(const ChildFiles& files) {
   } catch (...) {
     decoded = false;
   }
+  decoded = decoded && WriteAllTo(files.output, mark.data(), mark.size());
+  // The parent sees the end of the output now, not once this process has
+  // freed its memory.
+  close(files.output);
   _exit(decoded ? 0 : 1);
 }
 
@@ -117,15 +127,20 @@ bool Collect(int fd, const ChildLimits& limits, std::vector<uint8_t>& bytes) {
   }
 }
 
-bool Succeeded(pid_t pid, bool kill_first) {
+void Reap(pid_t pid, bool kill_first) {
   if (kill_first) kill(pid, SIGKILL);
-  int status = 0;
-  pid_t waited;
-  do {
-    waited = waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  return !kill_first && waited == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Takes the mark off the end of `bytes`; false when it is not there.
+bool TakeMark(std::vector<uint8_t>& bytes, const SuccessMark& mark) {
+  if (bytes.size() < mark.size() ||
+      !std::equal(mark.begin(), mark.end(), bytes.end() - mark.size())) {
+    return false;
+  }
+  bytes.resize(bytes.size() - mark.size());
+  return true;
 }
 
 }  // namespace
@@ -142,8 +157,30 @@ bool WriteAllTo(int fd, const void* data, size_t size) {
   return true;
 }
 
+EndingChildren::~EndingChildren() {
+  for (pid_t pid : pids_) Reap(pid, false);
+}
+
+void EndingChildren::ReapEnded() {
+  std::erase_if(pids_, [](pid_t pid) {
+    pid_t waited;
+    do {
+      waited = waitpid(pid, nullptr, WNOHANG);
+    } while (waited < 0 && errno == EINTR);
+    return waited != 0;
+  });
+}
+
 std::vector<uint8_t> DecodeInChild(int input_fd, ChildDecoder decoder,
-                                   const ChildLimits& limits) {
+                                   const ChildLimits& limits,
+                                   EndingChildren* ending) {
+  if (ending != nullptr) ending->ReapEnded();
+  const ChildConfinement confinement(limits);
+  SuccessMark mark;
+  if (getrandom(mark.data(), mark.size(), 0) !=
+      static_cast<ssize_t>(mark.size())) {
+    RaiseError(57);
+  }
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) RaiseError(57);
   pid_t pid = fork();
@@ -152,7 +189,9 @@ std::vector<uint8_t> DecodeInChild(int input_fd, ChildDecoder decoder,
     close(pipe_ends[1]);
     RaiseError(57);
   }
-  if (pid == 0) RunChild(input_fd, pipe_ends[1], decoder, limits);
+  if (pid == 0) {
+    RunChild(input_fd, pipe_ends[1], decoder, confinement, mark);
+  }
   close(pipe_ends[1]);
   std::vector<uint8_t> bytes;
   bool collected = false;
@@ -160,11 +199,17 @@ std::vector<uint8_t> DecodeInChild(int input_fd, ChildDecoder decoder,
     collected = Collect(pipe_ends[0], limits, bytes);
   } catch (...) {
     close(pipe_ends[0]);
-    Succeeded(pid, true);
+    Reap(pid, true);
     throw;
   }
   close(pipe_ends[0]);
-  if (!Succeeded(pid, !collected)) RaiseError(57);
+  const bool succeeded = collected && TakeMark(bytes, mark);
+  if (succeeded && ending != nullptr) {
+    ending->Add(pid);
+  } else {
+    Reap(pid, !succeeded);
+  }
+  if (!succeeded) RaiseError(57);
   return bytes;
 }
 

@@ -2,6 +2,8 @@
 // nothing of the program, and takes back only what it decodes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,10 +21,31 @@ using ChildDecoder = bool (*)(int input_fd, int scratch_a, int scratch_b,
 // Writes all of `data` to `fd` for a decoder; false when it cannot.
 bool WriteAllTo(int fd, const void* data, size_t size);
 
+// Decoding children that sent back all they decoded and are still ending
+// (freeing their memory takes a while): reaped once they have ended, and
+// at the latest when this is destroyed.
+class EndingChildren {
+ public:
+  EndingChildren() = default;
+  ~EndingChildren();
+  EndingChildren(const EndingChildren&) = delete;
+  EndingChildren& operator=(const EndingChildren&) = delete;
+  void Add(pid_t pid) { pids_.push_back(pid); }
+  // Reaps the children that have ended, without waiting.
+  void ReapEnded();
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
 // The bytes `decoder` makes of `input_fd` in a confined child process.
 // Raises 57 when the child fails in any way: a decoding failure, a crash, a
-// forbidden system call, a limit of `limits` passed.
+// forbidden system call, a limit of `limits` passed. The child tells its
+// success by a mark only it and the parent know, after its bytes, so the
+// parent need not wait for it to end: it is handed to `ending` when there
+// is one, else waited for.
 std::vector<uint8_t> DecodeInChild(int input_fd, ChildDecoder decoder,
-                                   const ChildLimits& limits = {});
+                                   const ChildLimits& limits = {},
+                                   EndingChildren* ending = nullptr);
 
 }  // namespace vorplex

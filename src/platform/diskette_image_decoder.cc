@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/archive_member_source.h"
 #include "platform/child_sandbox.h"
 #include "platform/decoding_child.h"
 #include "platform/fat_reader.h"
@@ -29,16 +30,20 @@ uint64_t SizeOf(int fd) {
   return fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
-// True when the file holds a FAT volume, of a geometry the reader takes or
+// True when `image` holds a FAT volume, of a geometry the reader takes or
 // not.
-bool IsFatVolume(int fd) {
-  DescriptorImageSource image(fd, SizeOf(fd));
+bool IsFatVolume(ImageSource& image) {
   try {
     ReadFatRootDirectory(image);
   } catch (const NumberedError& error) {
     return error.number() != 57;
   }
   return true;
+}
+
+bool IsFatVolume(int fd) {
+  DescriptorImageSource image(fd, SizeOf(fd));
+  return IsFatVolume(image);
 }
 
 // Lists the root directory of `image` and sends the reads that took to
@@ -52,37 +57,30 @@ bool SendListingReads(ImageSource& image, int output_fd) {
   return recording.WriteTo(output_fd);
 }
 
-// The file that holds the plain image of the member in `member_fd`: that
-// file itself, or `image_fd` with the member's sectors decoded into it; -1
-// when the member is not a diskette image.
-int PlainImageOf(int member_fd, int image_fd) {
-  if (IsFatVolume(member_fd)) return member_fd;
-  if (!Empty(image_fd) ||
-      !ReadSectorImage(member_fd, image_fd, kLargestDecodedImage) ||
-      !IsFatVolume(image_fd)) {
-    return -1;
-  }
-  return image_fd;
+// Decodes the sector image in `member_fd` into `image_fd`; false when it
+// is not one, or not of a FAT volume.
+bool DecodeSectorMember(int member_fd, int image_fd) {
+  return Empty(image_fd) &&
+         ReadSectorImage(member_fd, image_fd, kLargestDecodedImage) &&
+         IsFatVolume(image_fd);
 }
 
-bool SpoolMember(archive* reader, int member_fd) {
-  if (!Empty(member_fd)) return false;
-  uint64_t total = 0;
-  const void* block;
-  size_t size;
-  la_int64_t offset;
-  for (;;) {
-    int status = archive_read_data_block(reader, &block, &size, &offset);
-    if (status == ARCHIVE_EOF) return true;
-    if (status != ARCHIVE_OK) return false;
-    // Sparse members come with offsets; the gaps are zeros.
-    if (offset < 0 || static_cast<uint64_t>(offset) < total) return false;
-    total = static_cast<uint64_t>(offset) + size;
-    if (total > kLargestDecodedImage) return false;
-    if (pwrite(member_fd, block, size, offset) != static_cast<ssize_t>(size)) {
-      return false;
-    }
+// Sends the listing reads of the current member of `reader` when it is a
+// diskette image: a FAT volume, decoded only as far as its listing reads,
+// or a sector image, decoded whole into `image_fd` by way of `member_fd`.
+// False when it is not one; raises 57 when it cannot be decoded or sent.
+bool SendMemberIfImage(archive* reader, int member_fd, int image_fd,
+                       int output_fd) {
+  ArchiveMemberSource member(reader, kLargestDecodedImage);
+  if (IsFatVolume(member)) {
+    if (!SendListingReads(member, output_fd)) RaiseError(57);
+    return true;
   }
+  if (!Empty(member_fd) || !member.SpoolTo(member_fd)) RaiseError(57);
+  if (!DecodeSectorMember(member_fd, image_fd)) return false;
+  DescriptorImageSource image(image_fd, SizeOf(image_fd));
+  if (!SendListingReads(image, output_fd)) RaiseError(57);
+  return true;
 }
 
 bool IsBareFile(archive* reader) {
@@ -118,11 +116,14 @@ Found ReadArchive(archive* reader, int input_fd, int member_fd, int image_fd,
     }
     if (first && IsBareFile(reader)) return Found::kNotAnArchive;
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    if (!SpoolMember(reader, member_fd)) return Found::kFailed;
-    int plain = PlainImageOf(member_fd, image_fd);
-    if (plain < 0) continue;
-    DescriptorImageSource image(plain, SizeOf(plain));
-    if (++images > 1 || !SendListingReads(image, output_fd)) {
+    // A second image fails the whole decoding, though the first one's
+    // reads were sent: the parent takes nothing from a child that failed.
+    try {
+      if (SendMemberIfImage(reader, member_fd, image_fd, output_fd) &&
+          ++images > 1) {
+        return Found::kFailed;
+      }
+    } catch (const NumberedError&) {
       return Found::kFailed;
     }
   }

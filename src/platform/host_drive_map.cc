@@ -93,7 +93,8 @@ class HostDriveMap : public DriveMap {
     // Not a FAT volume as it stands: perhaps a compressed, archived or
     // sector image of one, decoded apart from the program, which sends back
     // the parts of the plain image that its listing reads.
-    std::vector<uint8_t> decoded = DecodeInChild(image.fd(), decoder_, limits_);
+    std::vector<uint8_t> decoded =
+        DecodeInChild(image.fd(), decoder_, limits_, &ending_children_);
     RecordedImageSource plain(decoded, kLargestDecodedImage);
     return ReadFatRootDirectory(plain);
   }
@@ -103,6 +104,7 @@ class HostDriveMap : public DriveMap {
   std::string drive_b_;
   ChildDecoder decoder_;
   ChildLimits limits_;
+  EndingChildren ending_children_;
 };
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,11 @@ bool Crash(int, int, int, int output) {
   return true;
 }
 bool Fail(int, int, int, int output) { return !Put(output, "partial"); }
+// As a library that ends the process on an error does.
+bool ExitMidway(int, int, int, int output) {
+  Put(output, "partial");
+  _exit(0);
+}
 bool Throw(int, int, int, int) { throw NumberedError(57); }
 bool OpenSocket(int, int, int, int output) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -149,7 +156,7 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
       {"crash", Crash},           {"failure", Fail},
       {"exception", Throw},       {"forbidden call", OpenSocket},
       {"endless work", Spin},     {"endless wait", WaitForInput},
-      {"too much output", Flood},
+      {"too much output", Flood}, {"exit midway", ExitMidway},
   };
   if (ChildAddressSpaceIsLimited()) cases.push_back({"too much memory", Hoard});
   for (const Case& c : cases) {
@@ -162,6 +169,20 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
     close(never_ends[0]);
     close(never_ends[1]);
   }
+}
+
+// The children a drive map leaves ending are all reaped by the time it is
+// gone.
+TEST(DecodingChild, NoChildOutlivesTheDriveMap) {
+  {
+    auto drives = MakeHostDriveMap(Fixture("fat12.img.gz"), "");
+    for (int listing = 0; listing < 3; ++listing) {
+      EXPECT_EQ(drives->ListRootFiles('A').size(), 6u);
+    }
+  }
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 // A plain FAT volume never reaches the child; anything else that does and

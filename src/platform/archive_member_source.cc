@@ -69,4 +69,18 @@ bool ArchiveMemberSource::SpoolTo(int fd) {
   return !failed_;
 }
 
+bool ArchiveMemberSource::DecodesToItsEnd() {
+  uint64_t end = held_.size();
+  std::span<const uint8_t> block;
+  uint64_t offset;
+  while (NextBlock(block, offset)) {
+    if (offset < end) {
+      failed_ = true;
+      break;
+    }
+    end = offset + block.size();
+  }
+  return !failed_;
+}
+
 }  // namespace vorplex

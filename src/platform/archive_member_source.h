@@ -26,6 +26,10 @@ class ArchiveMemberSource : public ImageSource {
   // Writes the whole member to the empty file `fd`; false when it cannot be
   // decoded or is larger than the size.
   bool SpoolTo(int fd);
+  // Decodes the rest of the member without keeping it, so that a stream cut
+  // short or damaged after the parts that were read is still found out;
+  // false when it cannot be decoded to its end or is larger than the size.
+  bool DecodesToItsEnd();
 
  private:
   // Pulls data until `end` bytes are held or the member ends; false at a

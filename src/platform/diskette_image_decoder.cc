@@ -73,7 +73,9 @@ bool SendMemberIfImage(archive* reader, int member_fd, int image_fd,
                        int output_fd) {
   ArchiveMemberSource member(reader, kLargestDecodedImage);
   if (IsFatVolume(member)) {
-    if (!SendListingReads(member, output_fd)) RaiseError(57);
+    if (!SendListingReads(member, output_fd) || !member.DecodesToItsEnd()) {
+      RaiseError(57);
+    }
     return true;
   }
   if (!Empty(member_fd) || !member.SpoolTo(member_fd)) RaiseError(57);

@@ -2,17 +2,25 @@
 // sectors list what the plain image lists; damaged ones are 57.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
+#include "support/test_program.h"
 
 namespace vorplex {
 namespace {
 
 std::string Fixture(const std::string& name) {
   return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int ErrorOf(DriveMap& drives) {
@@ -36,6 +44,22 @@ TEST(ImageForms, EachFormListsWhatThePlainImageLists) {
         "fat12.7z",      "fat12.tar.gz",  "fat12.imd.zip", "fat12.imd.gz"}) {
     auto drives = MakeHostDriveMap(Fixture(name), "");
     EXPECT_EQ(drives->ListRootFiles('A'), plain) << name;
+  }
+}
+
+// Streams cut short after the parts the listing reads: what they hold of
+// the diskette lists, but a stream that does not decode to its end is a
+// damaged medium all the same.
+TEST(ImageForms, StreamsCutShortAfterTheListingAreUnreadable) {
+  testing::TempFolder folder;
+  for (const char* name : {"fat12_1440k.img.gz", "fat12.img.xz",
+                           "fat12.img.zst", "fat12.img.bz2"}) {
+    const std::string whole = Contents(Fixture(name));
+    const std::string cut = folder.PathOf(std::string("cut-") + name);
+    std::ofstream(cut, std::ios::binary)
+        << whole.substr(0, whole.size() * 9 / 10);
+    auto drives = MakeHostDriveMap(cut, "");
+    EXPECT_EQ(ErrorOf(*drives), 57) << name;
   }
 }
 

@@ -33,7 +33,7 @@ class CommandOutput {
   }
   // Ends the lines written into LineRoom, each with its line end, at `end`;
   // false once the reader has gone.
-  bool EndLines(char* end) {
+  bool EndLines(const char* end) {
     used_ = static_cast<size_t>(end - pending_.data());
     return used_ < kGathered && !reader_gone_ ? true : FlushLines();
   }
@@ -51,7 +51,7 @@ class CommandOutput {
   const std::string& write_error() const { return write_error_; }
 
  private:
-  static constexpr size_t kGathered = 256 * 1024;
+  static constexpr size_t kGathered = size_t{256} * 1024;
 
   void Grow(size_t bytes);
   // Flush, or after the reader has gone the lines dropped.

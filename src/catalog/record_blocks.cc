@@ -11,7 +11,7 @@ namespace vorplex {
 namespace {
 
 // Below the file table's read-ahead, so a block costs one host read.
-constexpr size_t kBlockBytes = 240 * 1024;
+constexpr size_t kBlockBytes = size_t{240} * 1024;
 
 // The first place at or after `from` where `bytes` hold `text`, as
 // std::string_view::find gives it. Sixteen places are tested at once for

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 #include <vector>
@@ -209,8 +210,8 @@ Program FilterProgram() {
 uint64_t MappedBytes() {
   FILE* statm = std::fopen("/proc/self/statm", "r");
   if (statm == nullptr) return 0;
-  unsigned long pages = 0;
-  if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+  uint64_t pages = 0;
+  if (std::fscanf(statm, "%" SCNu64, &pages) != 1) pages = 0;
   std::fclose(statm);
   return static_cast<uint64_t>(pages) *
          static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
@@ -240,7 +241,7 @@ bool ChildConfinement::Apply() const {
   if (address_space_ != 0) Limit(RLIMIT_AS, address_space_, address_space_);
   prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
   if (filter_.empty()) return false;
-  sock_fprog filter{static_cast<unsigned short>(filter_.size()),
+  sock_fprog filter{static_cast<uint16_t>(filter_.size()),
                     const_cast<sock_filter*>(filter_.data())};
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }

@@ -136,7 +136,8 @@ void Reap(pid_t pid, bool kill_first) {
 // Takes the mark off the end of `bytes`; false when it is not there.
 bool TakeMark(std::vector<uint8_t>& bytes, const SuccessMark& mark) {
   if (bytes.size() < mark.size() ||
-      !std::equal(mark.begin(), mark.end(), bytes.end() - mark.size())) {
+      !std::equal(mark.begin(), mark.end(),
+                  bytes.end() - static_cast<std::ptrdiff_t>(mark.size()))) {
     return false;
   }
   bytes.resize(bytes.size() - mark.size());
@@ -146,7 +147,7 @@ bool TakeMark(std::vector<uint8_t>& bytes, const SuccessMark& mark) {
 }  // namespace
 
 bool WriteAllTo(int fd, const void* data, size_t size) {
-  auto bytes = static_cast<const uint8_t*>(data);
+  const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
     ssize_t put = write(fd, bytes, size);
     if (put < 0 && errno == EINTR) continue;

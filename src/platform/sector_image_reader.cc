@@ -109,8 +109,8 @@ bool UseSectorImage(int image_fd, uint64_t max_size,
   return false;
 }
 
-bool ReadSectorImage(int image_fd, int output_fd, uint64_t max_output) {
-  return UseSectorImage(image_fd, max_output, [&](ImageSource& image) {
+bool ReadSectorImage(int recorded_fd, int output_fd, uint64_t max_output) {
+  return UseSectorImage(recorded_fd, max_output, [&](ImageSource& image) {
     // A track's worth or so at a time.
     std::vector<uint8_t> buffer(1 << 16);
     for (uint64_t at = 0; at < image.Size();) {

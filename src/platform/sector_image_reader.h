@@ -17,10 +17,10 @@ namespace vorplex {
 bool UseSectorImage(int image_fd, uint64_t max_size,
                     const std::function<bool(ImageSource&)>& use);
 
-// Writes the logical sectors of the image in the open file `image_fd` to
+// Writes the logical sectors of the image in the open file `recorded_fd` to
 // `output_fd`, in order. False when the file is none of those formats, is
 // damaged, or would give more than `max_output` bytes. The format is found
 // by content; a plain image is not one of them.
-bool ReadSectorImage(int image_fd, int output_fd, uint64_t max_output);
+bool ReadSectorImage(int recorded_fd, int output_fd, uint64_t max_output);
 
 }  // namespace vorplex

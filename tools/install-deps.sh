@@ -53,6 +53,12 @@ install_missing() {
     installed "$package" || missing+=("$package")
   done
   ((${#missing[@]} > 0)) || return 0
+  if [[ -n $sudo ]] && ! command -v sudo >/dev/null; then
+    echo "$0: missing packages: ${missing[*]}" >&2
+    echo "$0: sudo is not installed; as root run:" \
+      "apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
   if ! $updated; then
     $sudo apt-get update
     updated=true

@@ -158,6 +158,7 @@ TEST(FullDisk, SortReportsTheFullDiskAndKeepsTheCatalogueWhole) {
   EXPECT_TRUE(test.FileExists(kResortFlagFile));
 
   // The next run, with room, sorts and replaces.
+  disk.Free(test);
   TestProgram next;
   next.WriteFile(kCatalogFile, test.ReadFile(kCatalogFile));
   next.WriteFile(kResortFlagFile, test.ReadFile(kResortFlagFile));

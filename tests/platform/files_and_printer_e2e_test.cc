@@ -40,11 +40,12 @@ std::string AsUnprivilegedUser() {
   return "setpriv --reuid=65534 --regid=65534 --clear-groups";
 }
 
-bool CanDropPrivileges() {
+// The unprivileged user can start the program: setpriv is there and the
+// build folder is open to others (a build below root's home is not).
+bool UnprivilegedUserCanRunProgram() {
   return ::geteuid() != 0 ||
-         Output(
-             "setpriv --reuid=65534 --regid=65534 --clear-groups true "
-             "2>/dev/null && echo ok") == "ok\n";
+         Output("setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
+                Quoted(VORPLEX_BINARY) + " 2>/dev/null && echo ok") == "ok\n";
 }
 
 // A wrapper that shows `folder` read-only (a bind mount in a mount
@@ -173,7 +174,8 @@ TEST_P(ReadOnlyCatalogue, IsSearchedAndRefusesTheFirstWrite) {
   WriteBytes(data + "/" + kCatalogFile, catalog);
   TmuxPane pane(folder_.path());
   if (refusal.error == 75) {
-    if (!CanDropPrivileges()) GTEST_SKIP() << "setpriv cannot drop rights";
+    if (!UnprivilegedUserCanRunProgram())
+      GTEST_SKIP() << "an unprivileged user cannot run the program here";
     fs::permissions(data + "/" + kCatalogFile, fs::perms::owner_read |
                                                    fs::perms::group_read |
                                                    fs::perms::others_read);
@@ -244,7 +246,8 @@ TEST_P(UnavailablePrinter, EndsTheProgramAfterTheReport) {
       pane.Setenv("VORPLEX_PRINTER", "|");
       break;
     case BadPrinter::kUnwritableFile:
-      if (!CanDropPrivileges()) GTEST_SKIP() << "setpriv cannot drop rights";
+      if (!UnprivilegedUserCanRunProgram())
+        GTEST_SKIP() << "an unprivileged user cannot run the program here";
       WriteBytes(printer, "");
       fs::permissions(printer, fs::perms::owner_read | fs::perms::group_read |
                                    fs::perms::others_read);

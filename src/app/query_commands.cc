@@ -110,6 +110,12 @@ bool PutRecordLines(RecordBlocks& records, CommandOutput& output, bool csv) {
   return true;
 }
 
+// A query never makes the catalogue: where there is none, it reads as an
+// empty one.
+bool NoCatalogue(CommandContext& context) {
+  return !context.files().host().Exists(kCatalogFile);
+}
+
 class NoSortProgress : public SortProgress {
  public:
   void Searching(uint8_t) override {}
@@ -123,7 +129,7 @@ int FindCommand(CommandContext& context, CommandOutput& output,
   return RunQuery(context, output, [&] {
     // Text the keyboard could not type matches nothing, as an empty text.
     const std::optional<std::string> typed = Cp437FromUtf8(text);
-    if (!typed || typed->empty()) return 1;
+    if (!typed || typed->empty() || NoCatalogue(context)) return 1;
     bool found = false;
     LineFields line(output, ExportFormat::kText);
     FindRecords(context.files(), UpperCase(*typed),
@@ -146,6 +152,7 @@ int ListCommand(CommandContext& context, CommandOutput& output,
       line.Field("name").Field("disk").Field("description").Field("version");
       line.Put();
     }
+    if (NoCatalogue(context)) return 0;
     RecordBlocks records = OpenListing(context.files(), ListedRecords::kWhole);
     if (!PutRecordLines(records, output, format == ExportFormat::kCsv)) {
       throw OutputEnded();
@@ -157,8 +164,11 @@ int ListCommand(CommandContext& context, CommandOutput& output,
 int DuplicatesCommand(CommandContext& context, CommandOutput& output,
                       ExportFormat format) {
   return RunQuery(context, output, [&] {
+    const bool no_catalogue = NoCatalogue(context);
     NoSortProgress progress;
-    SortWhenFlagged(context.files(), context.random(), progress, [] {});
+    if (!no_catalogue) {
+      SortWhenFlagged(context.files(), context.random(), progress, [] {});
+    }
     LineFields line(output, format);
     if (format == ExportFormat::kCsv) {
       line.Field("item")
@@ -169,6 +179,7 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
           .Field("note");
       line.Put();
     }
+    if (no_catalogue) return 0;
     int64_t item = 0;
     ScanDuplicatePairs(context.files(), [&](const DuplicatePair& pair) {
       line.Number(++item)

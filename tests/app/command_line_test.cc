@@ -461,6 +461,27 @@ TEST(QueryCommands, DuplicatesPrintsThePairsTheFinderShows) {
   EXPECT_EQ(cases_with_pairs, 3);  // all but the unsorted second catalogue
 }
 
+// Where there is no catalogue a query finds nothing and makes no file.
+TEST(QueryCommands, NoCatalogueIsAnEmptyOneAndStaysAbsent) {
+  TempFolder folder;
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* out;
+  } cases[] = {{"find GAME", 1, ""},
+               {"list", 0, ""},
+               {"list --format=csv", 0, "name,disk,description,version\n"},
+               {"duplicates", 0, ""}};
+  for (const Case& c : cases) {
+    const Ran ran = RunVorplex(folder, c.arguments);
+    EXPECT_EQ(ran.status, c.status) << c.arguments;
+    EXPECT_EQ(ran.out, c.out) << c.arguments;
+    EXPECT_EQ(ran.err, "") << c.arguments;
+    EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kCatalogFile)))
+        << c.arguments;
+  }
+}
+
 TEST(QueryCommands, CsvHasAHeaderAndQuotesItsFields) {
   TempFolder folder;
   PutCatalogue(folder, QueryCatalogue(0));

@@ -21,18 +21,19 @@ constexpr size_t kBlockBytes = 240 * 1024;
 // between compared.
 #if defined(__x86_64__) && defined(__GNUC__)
 // Sixty-four places at a time, on processors that have AVX2.
-__attribute__((target("avx2"))) uint64_t CandidatesWide(
-    const char* at, size_t length, __m256i first, __m256i last) {
+__attribute__((target("avx2"))) uint64_t CandidatesWide(const char* at,
+                                                        size_t length,
+                                                        __m256i first,
+                                                        __m256i last) {
   uint64_t found = 0;
   for (size_t half = 0; half < 64; half += 32) {
     const __m256i starts =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + half));
     const __m256i ends = _mm256_loadu_si256(
         reinterpret_cast<const __m256i*>(at + half + length - 1));
-    found |= static_cast<uint64_t>(static_cast<uint32_t>(
-                 _mm256_movemask_epi8(_mm256_and_si256(
-                     _mm256_cmpeq_epi8(starts, first),
-                     _mm256_cmpeq_epi8(ends, last)))))
+    found |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(
+                 _mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
+                                  _mm256_cmpeq_epi8(ends, last)))))
              << half;
   }
   return found;

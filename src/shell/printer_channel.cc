@@ -83,17 +83,17 @@ int PrintableCount(std::string_view bytes) {
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
       controls = _mm_sub_epi8(
           controls,
-          _mm_and_si128(keep, _mm_cmpeq_epi8(_mm_min_epu8(sixteen, below),
-                                             sixteen)));
+          _mm_and_si128(keep,
+                        _mm_cmpeq_epi8(_mm_min_epu8(sixteen, below), sixteen)));
       backs = _mm_or_si128(
-          backs, _mm_and_si128(keep, _mm_or_si128(
-                                         _mm_cmpeq_epi8(sixteen, return_code),
-                                         _mm_cmpeq_epi8(sixteen, back_code))));
+          backs, _mm_and_si128(
+                     keep, _mm_or_si128(_mm_cmpeq_epi8(sixteen, return_code),
+                                        _mm_cmpeq_epi8(sixteen, back_code))));
     }
     if (_mm_movemask_epi8(backs) != 0) return -1;
     const __m128i sums = _mm_sad_epu8(controls, _mm_setzero_si128());
-    const int counted = _mm_cvtsi128_si32(sums) +
-                        _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    const int counted =
+        _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
     return static_cast<int>(size) - counted;
   }
 #endif

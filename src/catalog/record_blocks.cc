@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -14,10 +16,59 @@ namespace {
 constexpr size_t kBlockBytes = size_t{240} * 1024;
 
 // The first place at or after `from` where `bytes` hold `text`, as
-// std::string_view::find gives it. Sixteen places are tested at once for
-// the text's first and last byte, and only where both agree are the bytes
+// std::string_view::find gives it. Many places are tested at once for the
+// text's first and last byte, and only where both agree are the bytes
 // between compared.
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixty-four places at a time, on processors that have AVX2.
+__attribute__((target("avx2"))) uint64_t CandidatesWide(const char* at,
+                                                        size_t length,
+                                                        __m256i first,
+                                                        __m256i last) {
+  uint64_t found = 0;
+  for (size_t half = 0; half < 64; half += 32) {
+    const __m256i starts =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + half));
+    const __m256i ends = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(at + half + length - 1));
+    found |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(
+                 _mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
+                                  _mm256_cmpeq_epi8(ends, last)))))
+             << half;
+  }
+  return found;
+}
+
+__attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
+                                                    std::string_view text,
+                                                    size_t from) {
+  const size_t length = text.size();
+  const __m256i first = _mm256_set1_epi8(text.front());
+  const __m256i last = _mm256_set1_epi8(text.back());
+  for (; from + length - 1 + 64 <= bytes.size(); from += 64) {
+    const char* at = bytes.data() + from;
+    uint64_t candidates = CandidatesWide(at, length, first, last);
+    while (candidates != 0) {
+      const auto offset = static_cast<size_t>(__builtin_ctzll(candidates));
+      if (std::memcmp(at + offset + 1, text.data() + 1, length - 2) == 0) {
+        return from + offset;
+      }
+      candidates &= candidates - 1;
+    }
+  }
+  return bytes.find(text, from);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 size_t FindText(std::string_view bytes, std::string_view text, size_t from) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (text.size() >= 2 && HasAvx2()) return FindTextWide(bytes, text, from);
+#endif
 #ifdef __SSE2__
   const size_t length = text.size();
   if (length >= 2) {

@@ -32,9 +32,12 @@ HeldBytes::~HeldBytes() {
 void HeldBytes::Add(int fd, std::span<const uint8_t> bytes) {
   const size_t held = size();
   std::memcpy(bytes_.get() + held, bytes.data(), bytes.size());
-  fd_.store(fd);
-  // Published only once copied: a handler sees whole additions or none.
-  size_.store(held + bytes.size());
+  if (fd_.load(std::memory_order_relaxed) != fd) {
+    fd_.store(fd, std::memory_order_release);
+  }
+  // Published only once copied: a handler sees whole additions or none
+  // (a release store, which needs no fence).
+  size_.store(held + bytes.size(), std::memory_order_release);
 }
 
 HeldBytes::Draining::Draining(HeldBytes& held) : held_(held) {
@@ -51,8 +54,8 @@ HeldBytes::Draining::~Draining() {
 void HandOverHeldBytes() {
   HeldBytes* held = newest_held.load();
   if (held == nullptr) return;
-  const int fd = held->fd_.load();
-  size_t left = held->size_.exchange(0);
+  size_t left = held->size_.exchange(0, std::memory_order_acquire);
+  const int fd = held->fd_.load(std::memory_order_acquire);
   const uint8_t* next = held->bytes_.get();
   while (fd >= 0 && left > 0) {
     ssize_t written = write(fd, next, left);

@@ -1,5 +1,6 @@
 #include "shell/printer_channel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -10,12 +11,8 @@
 
 namespace vorplex {
 
-void PrinterChannel::Write(std::string_view bytes) {
+void PrinterChannel::WriteNow(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (held_ > 0) {
-    pending_.append(bytes);
-    return;
-  }
   traps_.Attempt([&] {
     if (!open_) {
       port_.Open();
@@ -58,9 +55,69 @@ size_t PrintableRunEnd(std::string_view bytes, size_t from) {
   return from;
 }
 
+// How many bytes of a line are printable (32 and above), or -1 when one of
+// them moves the head back (CR or BS).
+int PrintableCount(std::string_view bytes) {
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+#ifdef __SSE2__
+  if (size >= 16) {
+    // Sixteen 0 bytes, then sixteen 255: from `16 - n` on, a mask that
+    // keeps all but the first n bytes.
+    static constexpr uint8_t kKeepAfter[32] = {
+        0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+        0,   0,   0,   0,   0,   255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    const __m128i below = _mm_set1_epi8(31);
+    const __m128i return_code = _mm_set1_epi8(13);
+    const __m128i back_code = _mm_set1_epi8(8);
+    __m128i controls = _mm_setzero_si128();  // a count in each lane
+    __m128i backs = _mm_setzero_si128();
+    // The sixteen bytes that end the line overlap those before; the mask
+    // keeps only the bytes not yet seen.
+    for (size_t from = 0; from < size; from += 16) {
+      const size_t at = std::min(from, size - 16);
+      const __m128i keep = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(kKeepAfter + 16 - (from - at)));
+      const __m128i sixteen =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      controls = _mm_sub_epi8(
+          controls,
+          _mm_and_si128(keep,
+                        _mm_cmpeq_epi8(_mm_min_epu8(sixteen, below), sixteen)));
+      backs = _mm_or_si128(
+          backs, _mm_and_si128(
+                     keep, _mm_or_si128(_mm_cmpeq_epi8(sixteen, return_code),
+                                        _mm_cmpeq_epi8(sixteen, back_code))));
+    }
+    if (_mm_movemask_epi8(backs) != 0) return -1;
+    const __m128i sums = _mm_sad_epu8(controls, _mm_setzero_si128());
+    const int counted =
+        _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    return static_cast<int>(size) - counted;
+  }
+#endif
+  int printable = 0;
+  for (size_t from = 0; from < size; ++from) {
+    const auto code = static_cast<uint8_t>(data[from]);
+    if (code == 13 || code == 8) return -1;
+    if (code >= 32) ++printable;
+  }
+  return printable;
+}
+
 }  // namespace
 
 void PrinterChannel::Send(std::string_view bytes) {
+  // Bytes too few to reach the 80th column, none of them moving the head
+  // back, need no line end: the head moves by the printable ones.
+  if (bytes.size() < static_cast<size_t>(80 - head_column_)) {
+    if (const int printable = PrintableCount(bytes); printable >= 0) {
+      head_column_ += printable;
+      Write(bytes);
+      return;
+    }
+  }
   size_t start = 0;
   size_t at = 0;
   while (at < bytes.size()) {
@@ -89,18 +146,13 @@ void PrinterChannel::Send(std::string_view bytes) {
   Write(bytes.substr(start));
 }
 
-void PrinterChannel::SendLineEnd() {
-  head_column_ = 0;
-  Write("\r\n");
-}
-
 void PrinterChannel::Release() {
   if (held_ == 0 || --held_ > 0) return;
   struct Emptied {
     std::string& bytes;
     ~Emptied() { bytes.clear(); }
   } emptied{pending_};
-  Write(pending_);
+  WriteNow(pending_);
 }
 
 void PrinterChannel::Abandon() {

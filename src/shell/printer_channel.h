@@ -19,7 +19,10 @@ class PrinterChannel {
   // while the channel is held they wait for Release instead.
   void Send(std::string_view bytes);
   // Sends CR LF: the head returns to column 0.
-  void SendLineEnd();
+  void SendLineEnd() {
+    head_column_ = 0;
+    Write("\r\n");
+  }
   // Closes the port; the head column survives.
   void Close();
   // Hands over whatever the port still holds.
@@ -36,7 +39,15 @@ class PrinterChannel {
   void Abandon();
 
  private:
-  void Write(std::string_view bytes);
+  // While held, bytes only gather for the statement.
+  void Write(std::string_view bytes) {
+    if (held_ > 0) {
+      pending_.append(bytes);
+    } else {
+      WriteNow(bytes);
+    }
+  }
+  void WriteNow(std::string_view bytes);
 
   PrinterPort& port_;
   Traps& traps_;

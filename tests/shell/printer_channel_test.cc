@@ -117,6 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
             "ControlFarInsideALongRunTakesNoColumn",
             {Text(Chars('a', 37) + "\x02" + Chars('b', 50))},
             Chars('a', 37) + "\x02" + Chars('b', 43) + "\r\n" + Chars('b', 7)},
+        ChannelCase{"ItemThatReachesColumn80EndsTheLine",
+                    {Text(Chars('a', 70)), Text(Chars('b', 10))},
+                    Chars('a', 70) + Chars('b', 10) + "\r\n"},
+        ChannelCase{"ControlsInAShortItemTakeNoColumn",
+                    {Text(Chars('a', 10) + "\x01" + Chars('a', 4) + '\0' +
+                          Chars('a', 6)),
+                     Text(Chars('b', 60))},
+                    Chars('a', 10) + "\x01" + Chars('a', 4) + '\0' +
+                        Chars('a', 6) + Chars('b', 60) + "\r\n"},
+        ChannelCase{"BackspaceInAShortItemStepsTheHeadColumnBack",
+                    {Text(Chars('a', 40) + "\b"), Text(Chars('b', 41))},
+                    Chars('a', 40) + "\b" + Chars('b', 41) + "\r\n"},
         ChannelCase{"HighCodesArePrintable",
                     {Text(Chars('\xCD', 81))},
                     Chars('\xCD', 80) + "\r\n\xCD"},

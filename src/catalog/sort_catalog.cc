@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "catalog/bucket_workers.h"
 #include "catalog/records.h"
 #include "shell/file_table.h"
 
@@ -68,7 +70,7 @@ class KeyOrder {
   size_t offset_;
 };
 
-void InsertionSort(SortArray& array, int64_t first, int64_t last,
+void InsertionSort(SortEntry* array, int64_t first, int64_t last,
                    const KeyOrder& order) {
   for (int64_t i = first + 1; i <= last; ++i) {
     SortEntry entry = array[i];
@@ -80,10 +82,10 @@ void InsertionSort(SortArray& array, int64_t first, int64_t last,
   }
 }
 
-void HeapSort(SortArray& array, int64_t first, int64_t last,
+void HeapSort(SortEntry* array, int64_t first, int64_t last,
               const KeyOrder& order) {
-  auto begin = array.begin() + first;
-  auto end = array.begin() + last + 1;
+  SortEntry* begin = array + first;
+  SortEntry* end = array + last + 1;
   std::make_heap(begin, end, order);
   std::sort_heap(begin, end, order);
 }
@@ -96,7 +98,7 @@ int BitWidth(uint64_t n) {
 
 // Sorts first to last; `budget` partitions may still be made before the
 // rest is heap-sorted.
-void SortRange(PseudoRandom& random, SortArray& array, int64_t first,
+void SortRange(PseudoRandom& random, SortEntry* array, int64_t first,
                int64_t last, const KeyOrder& order, int budget) {
   while (last - first + 1 > kInsertionLimit) {
     if (budget-- == 0) {
@@ -131,14 +133,15 @@ void SortRange(PseudoRandom& random, SortArray& array, int64_t first,
 }
 
 // The whole records of file 1, read in blocks.
-std::vector<uint8_t> ReadCatalogImages(FileTable& files, int64_t count) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kImageLength);
+std::unique_ptr<uint8_t[]> ReadCatalogImages(FileTable& files, int64_t count) {
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(
+      static_cast<size_t>(count) * kImageLength);
   for (int64_t record = 1; record <= count; record += kBlockRecords) {
     int64_t records = std::min(kBlockRecords, count - record + 1);
     files.ReadRecord(
         kCatalogNumber, record,
         std::span<uint8_t>(
-            bytes.data() + static_cast<size_t>(record - 1) * kImageLength,
+            bytes.get() + static_cast<size_t>(record - 1) * kImageLength,
             static_cast<size_t>(records) * kImageLength));
   }
   return bytes;
@@ -146,7 +149,7 @@ std::vector<uint8_t> ReadCatalogImages(FileTable& files, int64_t count) {
 
 // Writes positions first to last - 1 from `output_record` on; returns the
 // next output record number.
-int64_t WriteImages(FileTable& files, const SortArray& array, int64_t first,
+int64_t WriteImages(FileTable& files, const SortEntry* array, int64_t first,
                     int64_t last, int64_t output_record,
                     std::vector<uint8_t>& block) {
   for (int64_t at = first; at < last; at += kBlockRecords) {
@@ -191,16 +194,16 @@ void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
                     int64_t last, int key_start) {
   if (first >= last) return;
   const int budget = 2 * BitWidth(static_cast<uint64_t>(last - first + 1));
-  SortRange(random, array, first, last, KeyOrder(key_start), budget);
+  SortRange(random, array.data(), first, last, KeyOrder(key_start), budget);
 }
 
-void SortCatalog(FileTable& files, PseudoRandom& random,
+void SortCatalog(FileTable& files, const PseudoRandom& random,
                  SortProgress& progress) {
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
   files.OpenEmpty(kOutputNumber, kSortOutputFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
                                                kCatalogRecordLength);
-  const std::vector<uint8_t> catalog = ReadCatalogImages(files, count);
+  const std::unique_ptr<uint8_t[]> catalog = ReadCatalogImages(files, count);
 
   // Lay the records out bucket after bucket in one pass.
   std::array<int64_t, 256> sizes{};
@@ -214,27 +217,40 @@ void SortCatalog(FileTable& files, PseudoRandom& random,
     starts[bucket] = next;
     next += sizes[bucket];
   }
-  SortArray array(static_cast<size_t>(count));
+  auto array =
+      std::make_unique_for_overwrite<SortEntry[]>(static_cast<size_t>(count));
   std::array<int64_t, 256> fill = starts;
   for (int64_t i = 0; i < count; ++i) {
     const uint8_t* image =
-        catalog.data() + static_cast<size_t>(i) * kImageLength;
+        catalog.get() + static_cast<size_t>(i) * kImageLength;
     array[fill[image[0]]++] = MakeSortEntry(image);
   }
 
+  // Every bucket draws its pivots from its own copy of `random`, so the
+  // order of the work never changes a draw.
+  const KeyOrder whole_image(1);
+  BucketWorkers workers(static_cast<int>(order.size()), [&](int index) {
+    const uint8_t bucket = order[static_cast<size_t>(index)];
+    if (sizes[bucket] < 2) return;
+    PseudoRandom pivots = random;
+    SortRange(pivots, array.get(), starts[bucket],
+              starts[bucket] + sizes[bucket] - 1, whole_image,
+              2 * BitWidth(static_cast<uint64_t>(sizes[bucket])));
+  });
   std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kImageLength);
   int64_t output_record = 1;
-  for (uint8_t bucket : order) {
+  for (size_t index = 0; index < order.size(); ++index) {
+    const uint8_t bucket = order[index];
     const bool shown =
         bucket >= kFirstShownBucket && bucket <= kLastShownBucket;
     // The searching message stands while a pass reads records, so an empty
     // catalogue never shows it.
     if (shown && count > 0) progress.Searching(bucket);
-    const int64_t first = starts[bucket];
-    const int64_t end = first + sizes[bucket];
-    QuickSortRange(random, array, first, end - 1, 1);
+    workers.Await(static_cast<int>(index));
     if (shown) progress.Sorted();
-    output_record = WriteImages(files, array, first, end, output_record, block);
+    const int64_t first = starts[bucket];
+    output_record = WriteImages(files, array.get(), first,
+                                first + sizes[bucket], output_record, block);
   }
   files.CloseAll();
 }

@@ -1,5 +1,7 @@
 #include "catalog/sort_catalog.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,6 +29,7 @@ constexpr int64_t kInsertionLimit = 16;
 // The buckets whose progress is shown: '!' to 'Z'.
 constexpr int kFirstShownBucket = 33;
 constexpr int kLastShownBucket = 90;
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // '!' to 'Z' first, then the bytes above 'Z' and last those below '!', so
 // every record has a bucket.
@@ -132,17 +135,37 @@ void SortRange(PseudoRandom& random, SortEntry* array, int64_t first,
   if (first < last) InsertionSort(array, first, last, order);
 }
 
-// The whole records of file 1, read in blocks.
-std::unique_ptr<uint8_t[]> ReadCatalogImages(FileTable& files, int64_t count) {
-  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(
-      static_cast<size_t>(count) * kImageLength);
+// Room for `count` elements, its pages asked for in large units so that
+// filling it costs fewer page faults.
+template <typename Element>
+std::unique_ptr<Element[]> LargeArray(int64_t count) {
+  auto array =
+      std::make_unique_for_overwrite<Element[]>(static_cast<size_t>(count));
+  const auto start = reinterpret_cast<uintptr_t>(array.get());
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = start + static_cast<size_t>(count) * sizeof(Element);
+  if (end > aligned + kHugePage) {
+    ::madvise(reinterpret_cast<void*>(aligned),
+              (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
+  }
+  return array;
+}
+
+// The whole records of file 1, read in blocks, and how many of them each
+// first byte starts.
+std::unique_ptr<uint8_t[]> ReadCatalogImages(FileTable& files, int64_t count,
+                                             std::array<int64_t, 256>& sizes) {
+  auto bytes = LargeArray<uint8_t>(count * static_cast<int64_t>(kImageLength));
   for (int64_t record = 1; record <= count; record += kBlockRecords) {
     int64_t records = std::min(kBlockRecords, count - record + 1);
+    uint8_t* block =
+        bytes.get() + static_cast<size_t>(record - 1) * kImageLength;
     files.ReadRecord(
         kCatalogNumber, record,
-        std::span<uint8_t>(
-            bytes.get() + static_cast<size_t>(record - 1) * kImageLength,
-            static_cast<size_t>(records) * kImageLength));
+        std::span<uint8_t>(block, static_cast<size_t>(records) * kImageLength));
+    for (int64_t k = 0; k < records; ++k) {
+      ++sizes[block[static_cast<size_t>(k) * kImageLength]];
+    }
   }
   return bytes;
 }
@@ -203,13 +226,11 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
   files.OpenEmpty(kOutputNumber, kSortOutputFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
                                                kCatalogRecordLength);
-  const std::unique_ptr<uint8_t[]> catalog = ReadCatalogImages(files, count);
+  std::array<int64_t, 256> sizes{};
+  const std::unique_ptr<uint8_t[]> catalog =
+      ReadCatalogImages(files, count, sizes);
 
   // Lay the records out bucket after bucket in one pass.
-  std::array<int64_t, 256> sizes{};
-  for (int64_t i = 0; i < count; ++i) {
-    ++sizes[catalog[static_cast<size_t>(i) * kImageLength]];
-  }
   const std::array<uint8_t, 256> order = BucketOrder();
   std::array<int64_t, 256> starts{};
   int64_t next = 0;
@@ -217,8 +238,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
     starts[bucket] = next;
     next += sizes[bucket];
   }
-  auto array =
-      std::make_unique_for_overwrite<SortEntry[]>(static_cast<size_t>(count));
+  const std::unique_ptr<SortEntry[]> array = LargeArray<SortEntry>(count);
   std::array<int64_t, 256> fill = starts;
   for (int64_t i = 0; i < count; ++i) {
     const uint8_t* image =
@@ -251,6 +271,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
     const int64_t first = starts[bucket];
     output_record = WriteImages(files, array.get(), first,
                                 first + sizes[bucket], output_record, block);
+    files.StartWriteback(kOutputNumber);
   }
   files.CloseAll();
 }

@@ -26,6 +26,10 @@ constexpr int64_t kBlockRecords = 4096;
 constexpr int64_t kGatherAhead = 8;
 // Ranges up to this size are sorted by insertion.
 constexpr int64_t kInsertionLimit = 16;
+// Ranges up to this size skip the radix passes.
+constexpr int64_t kRadixLimit = 64;
+// The bytes of an image that its SortEntry holds.
+constexpr int kPrefixBytes = 16;
 // The buckets whose progress is shown: '!' to 'Z'.
 constexpr int kFirstShownBucket = 33;
 constexpr int kLastShownBucket = 90;
@@ -151,6 +155,65 @@ std::unique_ptr<Element[]> LargeArray(int64_t count) {
   return array;
 }
 
+// Byte `position` (from 0) of the entry's image, from its two words.
+uint8_t PrefixByte(const SortEntry& entry, int position) {
+  return static_cast<uint8_t>(position < 8
+                                  ? entry.first_word >> (56 - 8 * position)
+                                  : entry.second_word >> (120 - 8 * position));
+}
+
+// Sorts first to last, whose images agree before byte `position`: one
+// in-place radix pass per prefix byte from `position` on, at most sixteen
+// deep, and the comparison sort for ranges that are small or agree in the
+// whole prefix.
+void RadixSortRange(PseudoRandom& random, SortEntry* array, int64_t first,
+                    int64_t last, int position, const KeyOrder& order) {
+  for (;;) {
+    const int64_t size = last - first + 1;
+    if (size <= kRadixLimit || position == kPrefixBytes) {
+      SortRange(random, array, first, last, order,
+                2 * BitWidth(static_cast<uint64_t>(size)));
+      return;
+    }
+    std::array<int64_t, 256> counts{};
+    for (int64_t i = first; i <= last; ++i) {
+      ++counts[PrefixByte(array[i], position)];
+    }
+    if (counts[PrefixByte(array[first], position)] == size) {
+      ++position;
+      continue;
+    }
+    std::array<int64_t, 256> heads;
+    std::array<int64_t, 256> ends;
+    int64_t at = first;
+    for (int value = 0; value < 256; ++value) {
+      heads[value] = at;
+      at += counts[value];
+      ends[value] = at;
+    }
+    // Each entry is swapped straight into the part of its byte.
+    for (int value = 0; value < 256; ++value) {
+      while (heads[value] < ends[value]) {
+        SortEntry entry = array[heads[value]];
+        for (int byte = PrefixByte(entry, position); byte != value;
+             byte = PrefixByte(entry, position)) {
+          std::swap(entry, array[heads[byte]++]);
+        }
+        array[heads[value]++] = entry;
+      }
+    }
+    int64_t start = first;
+    for (int value = 0; value < 256; ++value) {
+      if (counts[value] > 1) {
+        RadixSortRange(random, array, start, start + counts[value] - 1,
+                       position + 1, order);
+      }
+      start += counts[value];
+    }
+    return;
+  }
+}
+
 // The whole records of file 1, read in blocks, and how many of them each
 // first byte starts.
 std::unique_ptr<uint8_t[]> ReadCatalogImages(FileTable& files, int64_t count,
@@ -253,9 +316,9 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
     const uint8_t bucket = order[static_cast<size_t>(index)];
     if (sizes[bucket] < 2) return;
     PseudoRandom pivots = random;
-    SortRange(pivots, array.get(), starts[bucket],
-              starts[bucket] + sizes[bucket] - 1, whole_image,
-              2 * BitWidth(static_cast<uint64_t>(sizes[bucket])));
+    // Every image of a bucket has the same first byte.
+    RadixSortRange(pivots, array.get(), starts[bucket],
+                   starts[bucket] + sizes[bucket] - 1, 1, whole_image);
   });
   std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kImageLength);
   int64_t output_record = 1;

@@ -33,6 +33,7 @@ constexpr int kPrefixBytes = 16;
 // The buckets whose progress is shown: '!' to 'Z'.
 constexpr int kFirstShownBucket = 33;
 constexpr int kLastShownBucket = 90;
+// The size of the large pages asked for the sort's two arrays.
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // '!' to 'Z' first, then the bytes above 'Z' and last those below '!', so

@@ -21,8 +21,8 @@ struct BaseName {
   std::string_view text;
   uint8_t after;  // the character after the base
 
-  explicit BaseName(const CatalogRecord& record) {
-    std::string_view name = record.FileNameText();
+  explicit BaseName(std::span<const uint8_t> image) {
+    std::string_view name = CatalogRecord::FileNameOf(image);
     size_t trimmed = name.size();
     while (trimmed > 0 && name[trimmed - 1] == ' ') --trimmed;
     size_t length = trimmed < 3 ? trimmed : trimmed - 3;
@@ -31,10 +31,10 @@ struct BaseName {
   }
 };
 
-CatalogRecord Decoded(std::span<const uint8_t> bytes) {
+CatalogImage ImageOf(std::span<const uint8_t> bytes) {
   CatalogImage image;
   std::copy(bytes.begin(), bytes.end(), image.begin());
-  return CatalogRecord::Decode(image);
+  return image;
 }
 
 std::string_view PairNote(const CatalogRecord& first, const BaseName& base1,
@@ -55,17 +55,20 @@ void ScanDuplicatePairs(
   // nothing.
   RecordBlocks records(files, kCatalogNumber, kCatalogRecordLength, 1,
                        count + 1);
+  // Only the records of a pair are decoded.
   DuplicatePair pair;
-  pair.second = Decoded(records.Next());
+  CatalogImage first = ImageOf(records.Next());
   for (int64_t record = 1; record <= count; ++record) {
-    pair.first = pair.second;
-    pair.second = Decoded(records.Next());
-    const BaseName base1(pair.first);
-    const BaseName base2(pair.second);
+    const CatalogImage second = ImageOf(records.Next());
+    const BaseName base1(first);
+    const BaseName base2(second);
     if (base1.text == base2.text) {
+      pair.first = CatalogRecord::Decode(first);
+      pair.second = CatalogRecord::Decode(second);
       pair.note = PairNote(pair.first, base1, pair.second, base2);
       found(pair);
     }
+    first = second;
   }
 }
 

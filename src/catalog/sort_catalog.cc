@@ -1,12 +1,16 @@
 #include "catalog/sort_catalog.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "catalog/bucket_workers.h"
 #include "catalog/records.h"
 #include "shell/file_table.h"
 
@@ -22,9 +26,15 @@ constexpr int64_t kBlockRecords = 4096;
 constexpr int64_t kGatherAhead = 8;
 // Ranges up to this size are sorted by insertion.
 constexpr int64_t kInsertionLimit = 16;
+// Ranges up to this size skip the radix passes.
+constexpr int64_t kRadixLimit = 64;
+// The bytes of an image that its SortEntry holds.
+constexpr int kPrefixBytes = 16;
 // The buckets whose progress is shown: '!' to 'Z'.
 constexpr int kFirstShownBucket = 33;
 constexpr int kLastShownBucket = 90;
+// The size of the large pages asked for the sort's two arrays.
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // '!' to 'Z' first, then the bytes above 'Z' and last those below '!', so
 // every record has a bucket.
@@ -68,7 +78,7 @@ class KeyOrder {
   size_t offset_;
 };
 
-void InsertionSort(SortArray& array, int64_t first, int64_t last,
+void InsertionSort(SortEntry* array, int64_t first, int64_t last,
                    const KeyOrder& order) {
   for (int64_t i = first + 1; i <= last; ++i) {
     SortEntry entry = array[i];
@@ -80,10 +90,10 @@ void InsertionSort(SortArray& array, int64_t first, int64_t last,
   }
 }
 
-void HeapSort(SortArray& array, int64_t first, int64_t last,
+void HeapSort(SortEntry* array, int64_t first, int64_t last,
               const KeyOrder& order) {
-  auto begin = array.begin() + first;
-  auto end = array.begin() + last + 1;
+  SortEntry* begin = array + first;
+  SortEntry* end = array + last + 1;
   std::make_heap(begin, end, order);
   std::sort_heap(begin, end, order);
 }
@@ -96,7 +106,7 @@ int BitWidth(uint64_t n) {
 
 // Sorts first to last; `budget` partitions may still be made before the
 // rest is heap-sorted.
-void SortRange(PseudoRandom& random, SortArray& array, int64_t first,
+void SortRange(PseudoRandom& random, SortEntry* array, int64_t first,
                int64_t last, const KeyOrder& order, int budget) {
   while (last - first + 1 > kInsertionLimit) {
     if (budget-- == 0) {
@@ -130,23 +140,103 @@ void SortRange(PseudoRandom& random, SortArray& array, int64_t first,
   if (first < last) InsertionSort(array, first, last, order);
 }
 
-// The whole records of file 1, read in blocks.
-std::vector<uint8_t> ReadCatalogImages(FileTable& files, int64_t count) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kImageLength);
+// Room for `count` elements, its pages asked for in large units so that
+// filling it costs fewer page faults.
+template <typename Element>
+std::unique_ptr<Element[]> LargeArray(int64_t count) {
+  auto array =
+      std::make_unique_for_overwrite<Element[]>(static_cast<size_t>(count));
+  const auto start = reinterpret_cast<uintptr_t>(array.get());
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = start + static_cast<size_t>(count) * sizeof(Element);
+  if (end > aligned + kHugePage) {
+    ::madvise(reinterpret_cast<void*>(aligned),
+              (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
+  }
+  return array;
+}
+
+// Byte `position` (from 0) of the entry's image, from its two words.
+uint8_t PrefixByte(const SortEntry& entry, int position) {
+  return static_cast<uint8_t>(position < 8
+                                  ? entry.first_word >> (56 - 8 * position)
+                                  : entry.second_word >> (120 - 8 * position));
+}
+
+// Sorts first to last, whose images agree before byte `position`: one
+// in-place radix pass per prefix byte from `position` on, at most sixteen
+// deep, and the comparison sort for ranges that are small or agree in the
+// whole prefix.
+void RadixSortRange(PseudoRandom& random, SortEntry* array, int64_t first,
+                    int64_t last, int position, const KeyOrder& order) {
+  for (;;) {
+    const int64_t size = last - first + 1;
+    if (size <= kRadixLimit || position == kPrefixBytes) {
+      SortRange(random, array, first, last, order,
+                2 * BitWidth(static_cast<uint64_t>(size)));
+      return;
+    }
+    std::array<int64_t, 256> counts{};
+    for (int64_t i = first; i <= last; ++i) {
+      ++counts[PrefixByte(array[i], position)];
+    }
+    if (counts[PrefixByte(array[first], position)] == size) {
+      ++position;
+      continue;
+    }
+    std::array<int64_t, 256> heads;
+    std::array<int64_t, 256> ends;
+    int64_t at = first;
+    for (int value = 0; value < 256; ++value) {
+      heads[value] = at;
+      at += counts[value];
+      ends[value] = at;
+    }
+    // Each entry is swapped straight into the part of its byte.
+    for (int value = 0; value < 256; ++value) {
+      while (heads[value] < ends[value]) {
+        SortEntry entry = array[heads[value]];
+        for (int byte = PrefixByte(entry, position); byte != value;
+             byte = PrefixByte(entry, position)) {
+          std::swap(entry, array[heads[byte]++]);
+        }
+        array[heads[value]++] = entry;
+      }
+    }
+    int64_t start = first;
+    for (int value = 0; value < 256; ++value) {
+      if (counts[value] > 1) {
+        RadixSortRange(random, array, start, start + counts[value] - 1,
+                       position + 1, order);
+      }
+      start += counts[value];
+    }
+    return;
+  }
+}
+
+// The whole records of file 1, read in blocks, and how many of them each
+// first byte starts.
+std::unique_ptr<uint8_t[]> ReadCatalogImages(FileTable& files, int64_t count,
+                                             std::array<int64_t, 256>& sizes) {
+  auto bytes = LargeArray<uint8_t>(count * static_cast<int64_t>(kImageLength));
   for (int64_t record = 1; record <= count; record += kBlockRecords) {
     int64_t records = std::min(kBlockRecords, count - record + 1);
+    uint8_t* block =
+        bytes.get() + static_cast<size_t>(record - 1) * kImageLength;
     files.ReadRecord(
         kCatalogNumber, record,
-        std::span<uint8_t>(
-            bytes.data() + static_cast<size_t>(record - 1) * kImageLength,
-            static_cast<size_t>(records) * kImageLength));
+        std::span<uint8_t>(block, static_cast<size_t>(records) * kImageLength));
+    for (int64_t k = 0; k < records; ++k) {
+      ++sizes[block[static_cast<size_t>(k) * kImageLength]];
+    }
   }
   return bytes;
 }
 
 // Writes positions first to last - 1 from `output_record` on; returns the
 // next output record number.
-int64_t WriteImages(FileTable& files, const SortArray& array, int64_t first,
+int64_t WriteImages(FileTable& files, const SortEntry* array, int64_t first,
                     int64_t last, int64_t output_record,
                     std::vector<uint8_t>& block) {
   for (int64_t at = first; at < last; at += kBlockRecords) {
@@ -191,22 +281,20 @@ void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
                     int64_t last, int key_start) {
   if (first >= last) return;
   const int budget = 2 * BitWidth(static_cast<uint64_t>(last - first + 1));
-  SortRange(random, array, first, last, KeyOrder(key_start), budget);
+  SortRange(random, array.data(), first, last, KeyOrder(key_start), budget);
 }
 
-void SortCatalog(FileTable& files, PseudoRandom& random,
+void SortCatalog(FileTable& files, const PseudoRandom& random,
                  SortProgress& progress) {
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
   files.OpenEmpty(kOutputNumber, kSortOutputFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
                                                kCatalogRecordLength);
-  const std::vector<uint8_t> catalog = ReadCatalogImages(files, count);
+  std::array<int64_t, 256> sizes{};
+  const std::unique_ptr<uint8_t[]> catalog =
+      ReadCatalogImages(files, count, sizes);
 
   // Lay the records out bucket after bucket in one pass.
-  std::array<int64_t, 256> sizes{};
-  for (int64_t i = 0; i < count; ++i) {
-    ++sizes[catalog[static_cast<size_t>(i) * kImageLength]];
-  }
   const std::array<uint8_t, 256> order = BucketOrder();
   std::array<int64_t, 256> starts{};
   int64_t next = 0;
@@ -214,27 +302,40 @@ void SortCatalog(FileTable& files, PseudoRandom& random,
     starts[bucket] = next;
     next += sizes[bucket];
   }
-  SortArray array(static_cast<size_t>(count));
+  const std::unique_ptr<SortEntry[]> array = LargeArray<SortEntry>(count);
   std::array<int64_t, 256> fill = starts;
   for (int64_t i = 0; i < count; ++i) {
     const uint8_t* image =
-        catalog.data() + static_cast<size_t>(i) * kImageLength;
+        catalog.get() + static_cast<size_t>(i) * kImageLength;
     array[fill[image[0]]++] = MakeSortEntry(image);
   }
 
+  // Every bucket draws its pivots from its own copy of `random`, so the
+  // order of the work never changes a draw.
+  const KeyOrder whole_image(1);
+  BucketWorkers workers(static_cast<int>(order.size()), [&](int index) {
+    const uint8_t bucket = order[static_cast<size_t>(index)];
+    if (sizes[bucket] < 2) return;
+    PseudoRandom pivots = random;
+    // Every image of a bucket has the same first byte.
+    RadixSortRange(pivots, array.get(), starts[bucket],
+                   starts[bucket] + sizes[bucket] - 1, 1, whole_image);
+  });
   std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kImageLength);
   int64_t output_record = 1;
-  for (uint8_t bucket : order) {
+  for (size_t index = 0; index < order.size(); ++index) {
+    const uint8_t bucket = order[index];
     const bool shown =
         bucket >= kFirstShownBucket && bucket <= kLastShownBucket;
     // The searching message stands while a pass reads records, so an empty
     // catalogue never shows it.
     if (shown && count > 0) progress.Searching(bucket);
-    const int64_t first = starts[bucket];
-    const int64_t end = first + sizes[bucket];
-    QuickSortRange(random, array, first, end - 1, 1);
+    workers.Await(static_cast<int>(index));
     if (shown) progress.Sorted();
-    output_record = WriteImages(files, array, first, end, output_record, block);
+    const int64_t first = starts[bucket];
+    output_record = WriteImages(files, array.get(), first,
+                                first + sizes[bucket], output_record, block);
+    files.StartWriteback(kOutputNumber);
   }
   files.CloseAll();
 }

@@ -25,9 +25,10 @@ class SortProgress {
 // Reads VORPLEX.DBF as file 1 and writes every whole record to an emptied
 // SORTDATA.DAT as file 2: bucket by bucket of the first byte, '!' to 'Z'
 // (each told to `progress`), then the bytes above 'Z' and last those below
-// '!', each bucket sorted on the whole image. Ends by closing every open
-// file.
-void SortCatalog(FileTable& files, PseudoRandom& random,
+// '!', each bucket sorted on the whole image (on worker threads joined
+// before the return, each bucket's pivots drawn from a copy of `random`).
+// Ends by closing every open file.
+void SortCatalog(FileTable& files, const PseudoRandom& random,
                  SortProgress& progress);
 
 // One image of the array being sorted: where its 59 bytes lie, and its

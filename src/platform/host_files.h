@@ -30,6 +30,9 @@ class HostFiles {
   virtual void WriteAt(Handle handle, uint64_t offset,
                        std::span<const uint8_t> bytes) = 0;
   virtual void Sync(Handle handle) = 0;
+  // Starts writing the file's data to the disk without waiting for it, so
+  // that a later Sync has less left to wait for. A hint: it never fails.
+  virtual void StartWriteback(Handle /*handle*/) {}
   virtual bool Exists(const std::string& name) = 0;
   // Raises 53 for a missing file.
   virtual void Remove(const std::string& name) = 0;

@@ -76,6 +76,10 @@ class PosixHostFiles : public HostFiles {
     if (::fsync(handle) != 0) RaiseHostError(errno, HostOperation::kSync);
   }
 
+  void StartWriteback(Handle handle) override {
+    ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   bool Exists(const std::string& name) override {
     struct stat info;
     return ::stat(PathOf(name).c_str(), &info) == 0;

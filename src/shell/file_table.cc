@@ -168,6 +168,10 @@ void FileTable::Sync(int number) {
   traps_.Attempt([&] { host_.Sync(Use(number).handle); });
 }
 
+void FileTable::StartWriteback(int number) {
+  host_.StartWriteback(Use(number).handle);
+}
+
 void FileTable::RenameOpen(int number, const std::string& to) {
   traps_.Attempt([&] {
     Slot& slot = Use(number);

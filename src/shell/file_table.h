@@ -61,6 +61,8 @@ class FileTable {
   int64_t Append(int number, std::span<const uint8_t> bytes);
   // Makes the file's data durable.
   void Sync(int number);
+  // Lets the disk start on the file's data while the program goes on.
+  void StartWriteback(int number);
   // Makes the file durable and gives it the name `to`, replacing whatever
   // had that name; the folder is then made durable. The slot stays open.
   void RenameOpen(int number, const std::string& to);

@@ -214,6 +214,31 @@ TEST(SortCatalog, SortsManyBucketsOfAllKindsOfFirstBytes) {
   EXPECT_EQ(FirstDifferentRecord(RunSort(test), SortedBytes(catalog)), 0u);
 }
 
+TEST(SortCatalog, OrdersImagesThatAgreeInTheirFirstSixteenBytes) {
+  // Four names that differ in their ninth and tenth bytes, four disks that
+  // differ in either byte, descriptions that share their first two
+  // characters: hundreds of images agree in their first sixteen bytes and
+  // differ only after them.
+  const int16_t kDisks[] = {1, 2, 256, 513};
+  std::mt19937 generator(5);
+  std::vector<CatalogRecord> records;
+  for (int i = 0; i < 6000; ++i) {
+    std::string name = "TIESAMEX";
+    for (int k = 0; k < 2; ++k)
+      name += static_cast<char>('A' + generator() % 2);
+    name += "ZZ";
+    std::string description = "DE";
+    for (int k = 0; k < 3; ++k) {
+      description += static_cast<char>('A' + generator() % 4);
+    }
+    records.push_back(MakeRecord(name, kDisks[generator() % 4], description));
+  }
+  const std::string catalog = CatalogBytes(records);
+  TestProgram test;
+  test.WriteFile(kCatalogFile, catalog);
+  EXPECT_EQ(FirstDifferentRecord(RunSort(test), SortedBytes(catalog)), 0u);
+}
+
 // The row 4 texts from column 30 as the terminal was shown them, each
 // completed message once.
 class ProgressTerminal : public ScriptedTerminal {

@@ -1,0 +1,64 @@
+#include "catalog/bucket_workers.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace vorplex {
+namespace {
+
+// The cores this process may run on (a pinned run sees its pinning).
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+}  // namespace
+
+BucketWorkers::BucketWorkers(int count, std::function<void(int)> sort_bucket)
+    : sort_bucket_(std::move(sort_bucket)),
+      states_(
+          std::make_unique<std::atomic<uint8_t>[]>(static_cast<size_t>(count))),
+      count_(count) {
+  for (int i = 0; i < count; ++i) states_[i].store(kWaiting);
+  // The program's thread sorts too, between its writes.
+  const int workers = std::min(UsableCores() - 1, count - 1);
+  for (int i = 0; i < workers; ++i) {
+    workers_.emplace_back([this](const std::stop_token& stop) { Work(stop); });
+  }
+}
+
+BucketWorkers::~BucketWorkers() {
+  for (std::jthread& worker : workers_) worker.request_stop();
+  workers_.clear();
+}
+
+bool BucketWorkers::TrySort(int index) {
+  uint8_t expected = kWaiting;
+  if (!states_[index].compare_exchange_strong(expected, kTaken)) return false;
+  sort_bucket_(index);
+  states_[index].store(kSorted);
+  states_[index].notify_all();
+  return true;
+}
+
+void BucketWorkers::Work(const std::stop_token& stop) {
+  while (!stop.stop_requested()) {
+    const int index = next_.fetch_add(1);
+    if (index >= count_) return;
+    TrySort(index);
+  }
+}
+
+void BucketWorkers::Await(int index) {
+  if (TrySort(index)) return;
+  for (uint8_t state = states_[index].load(); state != kSorted;
+       state = states_[index].load()) {
+    states_[index].wait(state);
+  }
+}
+
+}  // namespace vorplex

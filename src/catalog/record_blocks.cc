@@ -60,8 +60,8 @@ __attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
 }
 
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+  return kHasAvx2;
 }
 #endif
 

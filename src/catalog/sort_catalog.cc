@@ -150,8 +150,9 @@ std::unique_ptr<Element[]> LargeArray(int64_t count) {
   const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end = start + static_cast<size_t>(count) * sizeof(Element);
   if (end > aligned + kHugePage) {
-    ::madvise(reinterpret_cast<void*>(aligned),
-              (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
+    char* const first_page =
+        reinterpret_cast<char*>(array.get()) + (aligned - start);
+    ::madvise(first_page, (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
   }
   return array;
 }

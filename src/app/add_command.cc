@@ -123,7 +123,7 @@ std::optional<int64_t> FirstNumber(CommandContext& context,
 }  // namespace
 
 int AddCommand(CommandContext& context, CommandOutput& output,
-               const CommandRequest& request, DriveMaker make_drives) {
+               const CommandRequest& request, DriveMap& drives) {
   int64_t next = 0;
   try {
     if (request.numbering != DiskNumbering::kFromName) {
@@ -159,10 +159,10 @@ int AddCommand(CommandContext& context, CommandOutput& output,
     } else {
       disk = static_cast<int16_t>(next++);
     }
-    const std::unique_ptr<DriveMap> drives = make_drives(path, request.drive);
+    drives.MapDrive(request.drive, path);
     try {
       const DisketteResult result =
-          AddDiskette(context, *drives, request.drive, disk);
+          AddDiskette(context, drives, request.drive, disk);
       output.Line(std::to_string(disk) + "\t" + std::to_string(result.added) +
                   " added\t" + std::to_string(result.replaced) + " replaced\t" +
                   path);

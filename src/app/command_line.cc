@@ -15,11 +15,6 @@
 namespace vorplex {
 namespace {
 
-std::unique_ptr<DriveMap> DrivesFor(const std::string& path, char drive) {
-  return drive == 'B' ? MakeHostDriveMap("/dev/fd0", path)
-                      : MakeHostDriveMap(path, "/dev/fd1");
-}
-
 int Run(const CommandRequest& request, CommandOutput& output) {
   std::string error;
   // Held until the process ends, so no other copy works in this folder.
@@ -31,8 +26,12 @@ int Run(const CommandRequest& request, CommandOutput& output) {
   const auto host = MakePosixHostFiles(".");
   CommandContext context(*host);
   switch (request.command) {
-    case Command::kAdd:
-      return AddCommand(context, output, request, DrivesFor);
+    case Command::kAdd: {
+      // One drive map for the whole run, so that the image decoders are
+      // loaded once at most.
+      const auto drives = MakeHostDriveMap("/dev/fd0", "/dev/fd1");
+      return AddCommand(context, output, request, *drives);
+    }
     case Command::kFind:
       return FindCommand(context, output, request.text);
     case Command::kList:

@@ -11,10 +11,6 @@
 
 namespace vorplex {
 
-// Makes the drives of one `add` path: `path` as the drive `drive`.
-using DriveMaker = std::unique_ptr<DriveMap> (*)(const std::string& path,
-                                                 char drive);
-
 // 0 when a record matched, 1 when none did, 2 on an error.
 int FindCommand(CommandContext& context, CommandOutput& output,
                 const std::string& text);
@@ -23,8 +19,9 @@ int ListCommand(CommandContext& context, CommandOutput& output,
 int DuplicatesCommand(CommandContext& context, CommandOutput& output,
                       ExportFormat format);
 // 0 when every path was added, 1 when some could not be read, 2 when the
-// run could not start or the catalogue could not be written.
+// run could not start or the catalogue could not be written. Each path is
+// mapped in turn to the requested drive of `drives`.
 int AddCommand(CommandContext& context, CommandOutput& output,
-               const CommandRequest& request, DriveMaker make_drives);
+               const CommandRequest& request, DriveMap& drives);
 
 }  // namespace vorplex

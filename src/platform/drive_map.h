@@ -17,13 +17,22 @@ class DriveMap {
   // extension joined by "." (at most 12 characters). Raises 68, 71, 57 or
   // 72 when the drive cannot be read.
   virtual std::vector<std::string> ListRootFiles(char drive) = 0;
+  // Maps drive 'A' or 'B' to `path` from now on.
+  virtual void MapDrive(char drive, std::string path) = 0;
 };
 
 // Drives mapped to the paths `drive_a` and `drive_b` (image, block device
 // or folder). An image file that is not a FAT volume as it stands is
-// decoded (compressed, archived or sector images) in a confined child.
+// decoded (compressed, archived or sector images) in a confined child, by
+// the module of image decoders, loaded when first needed from where the
+// program's installation or build puts it; a module that does not load
+// makes such an image 57.
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b);
+// The same with the module looked for at `module_places`, for tests.
+std::unique_ptr<DriveMap> MakeHostDriveMap(
+    std::string drive_a, std::string drive_b,
+    std::vector<std::string> module_places);
 // The same with the child's decoder and limits given, for tests.
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b,

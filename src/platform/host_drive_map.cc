@@ -10,11 +10,11 @@
 #include <cerrno>
 
 #include "platform/decoding_child.h"
-#include "platform/diskette_image_decoder.h"
 #include "platform/drive_map.h"
 #include "platform/fat_reader.h"
 #include "platform/folder_lister.h"
 #include "platform/host_errors.h"
+#include "platform/image_decoder_module.h"
 #include "platform/image_source.h"
 #include "platform/numbered_error.h"
 #include "platform/recorded_reads.h"
@@ -67,12 +67,20 @@ class DeviceImageSource : public DescriptorImageSource {
 
 class HostDriveMap : public DriveMap {
  public:
+  // Decodes with `decoder` when one is given, else with the module's,
+  // loaded from the first of `module_places` that holds it.
   HostDriveMap(std::string drive_a, std::string drive_b, ChildDecoder decoder,
+               std::vector<std::string> module_places,
                const ChildLimits& limits)
       : drive_a_(std::move(drive_a)),
         drive_b_(std::move(drive_b)),
         decoder_(decoder),
+        module_(std::move(module_places)),
         limits_(limits) {}
+
+  void MapDrive(char drive, std::string path) override {
+    (drive == 'B' ? drive_b_ : drive_a_) = std::move(path);
+  }
 
   // The mapped path is looked at anew on every call, so a medium put in
   // after a failure is found on the retry.
@@ -92,9 +100,11 @@ class HostDriveMap : public DriveMap {
     }
     // Not a FAT volume as it stands: perhaps a compressed, archived or
     // sector image of one, decoded apart from the program, which sends back
-    // the parts of the plain image that its listing reads.
+    // the parts of the plain image that its listing reads. The decoder is
+    // loaded here, before the fork, so that no child loads it again.
+    ChildDecoder decoder = decoder_ != nullptr ? decoder_ : module_.Decoder();
     std::vector<uint8_t> decoded =
-        DecodeInChild(image.fd(), decoder_, limits_, &ending_children_);
+        DecodeInChild(image.fd(), decoder, limits_, &ending_children_);
     RecordedImageSource plain(decoded, kLargestDecodedImage);
     return ReadFatRootDirectory(plain);
   }
@@ -103,6 +113,7 @@ class HostDriveMap : public DriveMap {
   std::string drive_a_;
   std::string drive_b_;
   ChildDecoder decoder_;
+  ImageDecoderModule module_;
   ChildLimits limits_;
   EndingChildren ending_children_;
 };
@@ -112,7 +123,15 @@ class HostDriveMap : public DriveMap {
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b) {
   return MakeHostDriveMap(std::move(drive_a), std::move(drive_b),
-                          DecodeDisketteImage, ChildLimits{});
+                          ImageDecoderModulePlaces());
+}
+
+std::unique_ptr<DriveMap> MakeHostDriveMap(
+    std::string drive_a, std::string drive_b,
+    std::vector<std::string> module_places) {
+  return std::make_unique<HostDriveMap>(std::move(drive_a), std::move(drive_b),
+                                        nullptr, std::move(module_places),
+                                        ChildLimits{});
 }
 
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
@@ -120,7 +139,8 @@ std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            ChildDecoder decoder,
                                            const ChildLimits& limits) {
   return std::make_unique<HostDriveMap>(std::move(drive_a), std::move(drive_b),
-                                        decoder, limits);
+                                        decoder, std::vector<std::string>{},
+                                        limits);
 }
 
 }  // namespace vorplex

@@ -11,8 +11,9 @@ namespace {
 
 // The format: the image's size, then for every read its offset, its length
 // and its bytes; each number 8 bytes in the machine's order.
-bool WriteNumber(int fd, uint64_t number) {
-  return WriteAllTo(fd, &number, sizeof number);
+void PutNumber(std::vector<uint8_t>& out, uint64_t number) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&number);
+  out.insert(out.end(), bytes, bytes + sizeof number);
 }
 
 uint64_t TakeNumber(std::span<const uint8_t>& bytes) {
@@ -31,15 +32,21 @@ void RecordingImageSource::Read(uint64_t offset, std::span<uint8_t> out) {
   if (kept.size() < out.size()) kept.assign(out.begin(), out.end());
 }
 
+// Sent in one write, which the parent takes in one read.
 bool RecordingImageSource::WriteTo(int fd) const {
-  if (!WriteNumber(fd, Size())) return false;
+  size_t total = sizeof(uint64_t);
   for (const auto& [offset, bytes] : reads_) {
-    if (!WriteNumber(fd, offset) || !WriteNumber(fd, bytes.size()) ||
-        !WriteAllTo(fd, bytes.data(), bytes.size())) {
-      return false;
-    }
+    total += 2 * sizeof(uint64_t) + bytes.size();
   }
-  return true;
+  std::vector<uint8_t> out;
+  out.reserve(total);
+  PutNumber(out, Size());
+  for (const auto& [offset, bytes] : reads_) {
+    PutNumber(out, offset);
+    PutNumber(out, bytes.size());
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return WriteAllTo(fd, out.data(), out.size());
 }
 
 RecordedImageSource::RecordedImageSource(std::span<const uint8_t> bytes,

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/diskette_image_decoder.h"
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
 
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  auto drives = vorplex::MakeHostDriveMap(path, path);
+  auto drives = vorplex::MakeHostDriveMap(
+      path, path, vorplex::DecodeDisketteImage, vorplex::ChildLimits{});
   try {
     std::set<std::string> seen;
     for (const std::string& name : drives->ListRootFiles('A')) {

@@ -58,6 +58,11 @@ class RecordingPrinterPort : public PrinterPort {
 class FakeDriveMap : public DriveMap {
  public:
   std::vector<std::string> ListRootFiles(char drive) override;
+  void MapDrive(char drive, std::string path) override {
+    mapped[drive] = std::move(path);
+  }
+
+  std::map<char, std::string> mapped;
 
   std::map<char, std::vector<std::string>> listings;
   // Errors raised by the next listings, one per call, before the listing.

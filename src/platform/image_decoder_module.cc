@@ -1,0 +1,74 @@
+#include "platform/image_decoder_module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/image_decoders_abi.h"
+#include "platform/numbered_error.h"
+
+namespace vorplex {
+
+ImageDecoderModule::ImageDecoderModule(std::vector<std::string> places)
+    : places_(std::move(places)) {}
+
+ImageDecoderModule::~ImageDecoderModule() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+ChildDecoder ImageDecoderModule::Decoder() {
+  if (!tried_) Load();
+  if (decoder_ == nullptr) RaiseError(57);
+  return decoder_;
+}
+
+void ImageDecoderModule::Load() {
+  tried_ = true;
+  failure_ = "no image decoder module";
+  for (const std::string& place : places_) {
+    void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      failure_ = dlerror();
+      continue;
+    }
+    auto entry =
+        reinterpret_cast<ImageDecodersEntry>(dlsym(handle, kImageDecodersEntry));
+    const VorplexImageDecoders* decoders = entry ? entry() : nullptr;
+    if (decoders == nullptr || decoders->version != kImageDecodersVersion ||
+        decoders->decode == nullptr) {
+      failure_ = place + ": not an image decoder module of this version";
+      dlclose(handle);
+      continue;
+    }
+    handle_ = handle;
+    decoder_ = decoders->decode;
+    failure_.clear();
+    return;
+  }
+}
+
+std::vector<std::string> ImageDecoderModulePlaces(
+    const std::string& executable) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(executable).parent_path();
+  std::vector<std::string> places{
+      (folder / VORPLEX_MODULE_FROM_BINDIR).lexically_normal().string()};
+  const fs::path build_tree(VORPLEX_BUILD_TREE);
+  const fs::path inside = folder.lexically_relative(build_tree);
+  if (!inside.empty() && *inside.begin() != "..") {
+    places.push_back(VORPLEX_BUILD_TREE_MODULE);
+  }
+  return places;
+}
+
+std::vector<std::string> ImageDecoderModulePlaces() {
+  std::error_code error;
+  const std::filesystem::path executable =
+      std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return ImageDecoderModulePlaces(executable.string());
+}
+
+}  // namespace vorplex

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,20 +29,19 @@ std::vector<uint8_t> FileBytes(const std::string& name) {
   return bytes;
 }
 
-// What a RecordingImageSource writes of the listing of `image`.
+// What a RecordingImageSource writes of the listing of `image`, taken as
+// one message of a packet socket: what it sends in more than one write is
+// cut short.
 std::vector<uint8_t> RecordedListing(ImageSource& image) {
   RecordingImageSource recording(image);
   ReadFatRootDirectory(recording);
   int ends[2];
-  EXPECT_EQ(pipe(ends), 0);
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
   EXPECT_TRUE(recording.WriteTo(ends[1]));
   close(ends[1]);
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[4096];
-  ssize_t got;
-  while ((got = read(ends[0], buffer, sizeof buffer)) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
+  std::vector<uint8_t> bytes(1 << 20);
+  ssize_t got = recv(ends[0], bytes.data(), bytes.size(), 0);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
   close(ends[0]);
   return bytes;
 }

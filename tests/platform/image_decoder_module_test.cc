@@ -1,0 +1,65 @@
+// A module of image decoders that cannot be loaded makes every image that
+// needs decoding unreadable, and nothing else.
+#include "platform/image_decoder_module.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/drive_map.h"
+#include "platform/numbered_error.h"
+#include "support/test_program.h"
+
+namespace vorplex {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
+}
+
+int ErrorOf(DriveMap& drives, char drive) {
+  try {
+    drives.ListRootFiles(drive);
+  } catch (const NumberedError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+TEST(ImageDecoderModule, OneThatDoesNotLoadMakesOnlyDecodedImagesUnreadable) {
+  testing::TempFolder folder;
+  const std::vector<std::vector<std::string>> unloadable = {
+      {},
+      {folder.PathOf("missing.so")},
+      {Fixture("fat12.img")},  // not a shared object
+      {folder.PathOf("missing.so"), Fixture("fat12.img")},
+  };
+  const std::vector<std::string> plain =
+      MakeHostDriveMap(Fixture("fat12.img"), "")->ListRootFiles('A');
+  ASSERT_EQ(plain.size(), 6u);
+  for (const std::vector<std::string>& places : unloadable) {
+    const std::string shown = places.empty() ? "none" : places.back();
+    auto drives =
+        MakeHostDriveMap(Fixture("fat12.imd"), Fixture("fat12.img"), places);
+    EXPECT_EQ(ErrorOf(*drives, 'A'), 57) << shown;
+    EXPECT_EQ(drives->ListRootFiles('B'), plain) << shown;
+    // Asked again, as at the retry prompt.
+    EXPECT_EQ(ErrorOf(*drives, 'A'), 57) << shown;
+    drives->MapDrive('A', Fixture("fat12.img.gz"));
+    EXPECT_EQ(ErrorOf(*drives, 'A'), 57) << shown;
+  }
+}
+
+TEST(ImageDecoderModule, TheBuildTreesModuleLoadsForItsPrograms) {
+  ImageDecoderModule module(ImageDecoderModulePlaces());
+  EXPECT_NE(module.Decoder(), nullptr) << module.failure();
+  EXPECT_EQ(module.failure(), "");
+
+  ImageDecoderModule missing({"missing.so"});
+  EXPECT_THROW(missing.Decoder(), NumberedError);
+  EXPECT_NE(missing.failure(), "");
+}
+
+}  // namespace
+}  // namespace vorplex

@@ -53,14 +53,11 @@ std::vector<std::string> ImageDecoderModulePlaces(
     const std::string& executable) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(executable).parent_path();
-  std::vector<std::string> places{
-      (folder / VORPLEX_MODULE_FROM_BINDIR).lexically_normal().string()};
-  const fs::path build_tree(VORPLEX_BUILD_TREE);
-  const fs::path inside = folder.lexically_relative(build_tree);
+  const fs::path inside = folder.lexically_relative(VORPLEX_BUILD_TREE);
   if (!inside.empty() && *inside.begin() != "..") {
-    places.push_back(VORPLEX_BUILD_TREE_MODULE);
+    return {VORPLEX_BUILD_TREE_MODULE};
   }
-  return places;
+  return {(folder / VORPLEX_MODULE_FROM_BINDIR).lexically_normal().string()};
 }
 
 std::vector<std::string> ImageDecoderModulePlaces() {

@@ -35,9 +35,9 @@ class ImageDecoderModule {
   std::string failure_;
 };
 
-// Where the program at `executable` looks for the module: where the
-// installation puts it relative to the program, and, for a program in the
-// build tree, where the build puts it.
+// Where the program at `executable` looks for the module: where the build
+// puts it for a program in the build tree, else where the installation puts
+// it relative to the program.
 std::vector<std::string> ImageDecoderModulePlaces(
     const std::string& executable);
 

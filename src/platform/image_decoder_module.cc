@@ -33,8 +33,8 @@ void ImageDecoderModule::Load() {
       failure_ = dlerror();
       continue;
     }
-    auto entry =
-        reinterpret_cast<ImageDecodersEntry>(dlsym(handle, kImageDecodersEntry));
+    auto entry = reinterpret_cast<ImageDecodersEntry>(
+        dlsym(handle, kImageDecodersEntry));
     const VorplexImageDecoders* decoders = entry ? entry() : nullptr;
     if (decoders == nullptr || decoders->version != kImageDecodersVersion ||
         decoders->decode == nullptr) {

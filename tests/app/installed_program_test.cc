@@ -29,8 +29,8 @@ std::string Add(const std::string& program, const TempFolder& folder,
 
 TEST(InstalledProgram, FindsItsModuleBesideItself) {
   TempFolder prefix;
-  const fs::path program = fs::path(prefix.path()) / VORPLEX_INSTALL_BINDIR /
-                           "vorplex";
+  const fs::path program =
+      fs::path(prefix.path()) / VORPLEX_INSTALL_BINDIR / "vorplex";
   const fs::path module = fs::path(prefix.path()) / VORPLEX_INSTALL_LIBDIR /
                           "vorplex" / "image-decoders.so";
   fs::create_directories(program.parent_path());

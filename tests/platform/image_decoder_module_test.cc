@@ -51,14 +51,16 @@ TEST(ImageDecoderModule, OneThatDoesNotLoadMakesOnlyDecodedImagesUnreadable) {
   }
 }
 
-TEST(ImageDecoderModule, TheBuildTreesModuleLoadsForItsPrograms) {
+TEST(ImageDecoderModule, LoadsTheBuildTreesModuleOnlyOfThisVersion) {
   ImageDecoderModule module(ImageDecoderModulePlaces());
   EXPECT_NE(module.Decoder(), nullptr) << module.failure();
   EXPECT_EQ(module.failure(), "");
 
-  ImageDecoderModule missing({"missing.so"});
-  EXPECT_THROW(missing.Decoder(), NumberedError);
-  EXPECT_NE(missing.failure(), "");
+  for (const char* place : {"missing.so", VORPLEX_OTHER_VERSION_MODULE}) {
+    ImageDecoderModule refused({place});
+    EXPECT_THROW(refused.Decoder(), NumberedError) << place;
+    EXPECT_NE(refused.failure(), "") << place;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -77,15 +78,15 @@ uint64_t LaneBits(Lanes lanes) {
 #endif
 }
 
-// One bit per byte of a record image: which bytes are neither blanks nor
-// zero bytes, and which cannot be copied as they are (PutExportField
-// converts or quotes them).
+// One bit per byte of a record image: which bytes are blanks or zero bytes
+// (trimmed from a field's end), and which go out as they are (no
+// conversion, no quotes). Bits past the record are clear.
 struct RecordMarks {
-  uint64_t kept = 0;
-  uint64_t special = 0;
+  uint64_t blank = 0;
+  uint64_t plain = 0;
 };
 
-// Adds the marks of the sixteen bytes from `start`.
+// Adds the marks of the sixteen bytes from `kStart`.
 template <bool kCsv, size_t kStart>
 void MarkSixteen(const char* image, RecordMarks& marks) {
   SixteenBytes bytes;
@@ -94,9 +95,8 @@ void MarkSixteen(const char* image, RecordMarks& marks) {
   // other byte is then negative or below 33 as a signed byte.
   auto plain = reinterpret_cast<SignedSixteen>(bytes + 1) > 32;
   if constexpr (kCsv) plain &= ~((bytes == ',') | (bytes == '"'));
-  constexpr uint64_t kAll = 0xFFFF;
-  marks.kept |= (LaneBits((bytes | 0x20) == 0x20) ^ kAll) << kStart;
-  marks.special |= (LaneBits(plain) ^ kAll) << kStart;
+  marks.blank |= LaneBits((bytes | 0x20) == 0x20) << kStart;
+  marks.plain |= LaneBits(plain) << kStart;
 }
 
 template <bool kCsv>
@@ -112,67 +112,91 @@ RecordMarks MarkRecord(const char* image) {
   return marks;
 }
 
-// The field at `offset` of `width` bytes of a record image, as
-// PutExportField writes it. The usual field, plain ASCII that needs no
-// quotes, is copied whole; the bytes past its trimmed end that land at
-// `out` are written over by what follows.
-template <bool kCsv, RecordField kField>
-char* PutRecordField(char* out, const char* image, const RecordMarks& marks) {
+// The length of a field without its trailing blanks and zero bytes.
+template <RecordField kField>
+size_t KeptLength(const RecordMarks& marks) {
   static_assert(kField.length < 64);
-  const uint64_t kept =
-      (marks.kept >> kField.offset) & ((uint64_t{1} << kField.length) - 1);
-  const auto length = static_cast<size_t>(64 - std::countl_zero(kept));
-  const uint64_t special =
-      (marks.special >> kField.offset) & ((uint64_t{1} << length) - 1);
-  if (special != 0) {
-    return PutExportField(
-        out, std::string_view(image + kField.offset, kField.length), kCsv);
-  }
-  std::memcpy(out, image + kField.offset, kField.length);
-  return out + length;
+  constexpr uint64_t kFieldBits = (uint64_t{1} << kField.length) - 1;
+  return static_cast<size_t>(
+      std::bit_width(~(marks.blank >> kField.offset) & kFieldBits));
 }
 
-// The texts "0000" to "9999", each as a number whose low byte is the
-// first digit.
-struct DigitQuads {
-  std::array<uint32_t, 10000> text{};
-  constexpr DigitQuads() {
-    for (uint32_t n = 0; n < 10000; ++n) {
-      text[n] = ('0' + n / 1000) | ('0' + n / 100 % 10) << 8 |
-                ('0' + n / 10 % 10) << 16 | ('0' + n % 10) << 24;
+// The bits of the first `length` bytes of a field.
+template <RecordField kField>
+uint64_t KeptBits(size_t length) {
+  return ((uint64_t{1} << length) - 1) << kField.offset;
+}
+
+// The text of each disk number from 0 to 9999 in the low bytes, its length
+// in the top byte.
+struct ShortNumbers {
+  std::array<uint64_t, 10000> text{};
+  constexpr ShortNumbers() {
+    for (uint64_t n = 0; n < text.size(); ++n) {
+      uint64_t digits = 0;
+      uint64_t length = 0;
+      for (uint64_t rest = n; length == 0 || rest > 0; rest /= 10) {
+        digits = digits << 8 | ('0' + rest % 10);
+        ++length;
+      }
+      text[n] = digits | length << 56;
     }
   }
 };
-constexpr DigitQuads kDigitQuads;
+constexpr ShortNumbers kShortNumbers;
 
-// Writes a disk number's digits (and sign) in one store of eight bytes.
+// Writes a disk number's digits (and sign); may write up to eight bytes.
 char* PutDiskNumber(char* out, int16_t number) {
-  *out = '-';
-  out += number < 0 ? 1 : 0;
-  const auto value = static_cast<uint32_t>(number < 0 ? -number : number);
-  const size_t digits =
-      1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
-  // Five digits, the first in the lowest byte, then the leading zeros
-  // shifted away.
-  const uint64_t text =
-      ('0' + value / 10000) | uint64_t{kDigitQuads.text[value % 10000]} << 8;
-  StoreBytes(out, text >> (8 * (5 - digits)));
-  return out + digits;
+  if (number >= 0 && number < 10000) [[likely]] {
+    const uint64_t text = kShortNumbers.text[static_cast<size_t>(number)];
+    StoreBytes(out, text);
+    return out + (text >> 56);
+  }
+  return std::to_chars(out, out + 8, number).ptr;
 }
 
 template <bool kCsv>
-[[gnu::always_inline]] inline char* PutRecordFields(
-    char* out, std::span<const uint8_t> image) {
+[[gnu::always_inline]] inline char* PutRecordLine(
+    char* out, std::span<const uint8_t, kCatalogRecordLength> record) {
   constexpr char kSeparator = kCsv ? ',' : '\t';
-  const auto* bytes = reinterpret_cast<const char*>(image.data());
-  const RecordMarks marks = MarkRecord<kCsv>(bytes);
-  out = PutRecordField<kCsv, kFileNameField>(out, bytes, marks);
+  const auto* image = reinterpret_cast<const char*>(record.data());
+  const int16_t disk = CatalogRecord::DiskNumberOf(record);
+  const RecordMarks marks = MarkRecord<kCsv>(image);
+  const size_t name = KeptLength<kFileNameField>(marks);
+  const size_t description = KeptLength<kDescriptionField>(marks);
+  const size_t version = KeptLength<kVersionField>(marks);
+  const uint64_t kept = KeptBits<kFileNameField>(name) |
+                        KeptBits<kDescriptionField>(description) |
+                        KeptBits<kVersionField>(version);
+  const auto field = [&](RecordField at) {
+    return std::string_view(image + at.offset, at.length);
+  };
+  if ((kept & ~marks.plain) != 0) [[unlikely]] {
+    // A byte to convert or a value to quote.
+    out = PutExportField(out, field(kFileNameField), kCsv);
+    *out++ = kSeparator;
+    out = PutDiskNumber(out, disk);
+    *out++ = kSeparator;
+    out = PutExportField(out, field(kDescriptionField), kCsv);
+    *out++ = kSeparator;
+    out = PutExportField(out, field(kVersionField), kCsv);
+    *out++ = '\n';
+    return out;
+  }
+  // Each field copied whole; the bytes past its trimmed end are written
+  // over by what follows.
+  std::memcpy(out, image + kFileNameField.offset, kFileNameField.length);
+  out += name;
   *out++ = kSeparator;
-  out = PutDiskNumber(out, CatalogRecord::DiskNumberOf(image));
+  out = PutDiskNumber(out, disk);
   *out++ = kSeparator;
-  out = PutRecordField<kCsv, kDescriptionField>(out, bytes, marks);
+  std::memcpy(out, image + kDescriptionField.offset, kDescriptionField.length);
+  out += description;
   *out++ = kSeparator;
-  return PutRecordField<kCsv, kVersionField>(out, bytes, marks);
+  std::memcpy(out, image + kVersionField.offset, kVersionField.length);
+  out += version;
+  *out++ = '\n';
+  return out;
 }
 
 }  // namespace
@@ -217,9 +241,8 @@ char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv) {
   const auto put_lines = [&]<bool kCsv>() {
     for (size_t at = 0; at + kCatalogRecordLength <= images.size();
          at += kCatalogRecordLength) {
-      out =
-          PutRecordFields<kCsv>(out, images.subspan(at, kCatalogRecordLength));
-      *out++ = '\n';
+      out = PutRecordLine<kCsv>(
+          out, images.subspan(at).first<kCatalogRecordLength>());
     }
     return out;
   };

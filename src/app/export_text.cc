@@ -6,12 +6,15 @@
 #include <charconv>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "catalog/records.h"
 #include "platform/cp437_glyphs.h"
+#include "platform/processor_features.h"
 #include "platform/utf8.h"
 
 namespace vorplex {
@@ -112,6 +115,42 @@ RecordMarks MarkRecord(const char* image) {
   return marks;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The marks of a record image thirty-two bytes at a time, on processors
+// that have AVX2.
+using ThirtyTwoBytes = uint8_t __attribute__((vector_size(32)));
+using SignedThirtyTwo = int8_t __attribute__((vector_size(32)));
+
+// Bit i set for each byte i of a comparison's result that is true.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline uint64_t
+LaneBitsWide(SignedThirtyTwo lanes) {
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(reinterpret_cast<__m256i>(lanes)));
+}
+
+template <bool kCsv, size_t kStart>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void
+MarkThirtyTwo(const char* image, RecordMarks& marks) {
+  ThirtyTwoBytes bytes;
+  std::memcpy(&bytes, image + kStart, sizeof bytes);
+  auto plain = reinterpret_cast<SignedThirtyTwo>(bytes + 1) > 32;
+  if constexpr (kCsv) plain &= ~((bytes == ',') | (bytes == '"'));
+  marks.blank |= LaneBitsWide((bytes | 0x20) == 0x20) << kStart;
+  marks.plain |= LaneBitsWide(plain) << kStart;
+}
+
+template <bool kCsv>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline RecordMarks
+MarkRecordWide(const char* image) {
+  constexpr size_t kLength = kCatalogRecordLength;
+  static_assert(kLength > 32 && kLength <= 64);
+  RecordMarks marks;
+  MarkThirtyTwo<kCsv, 0>(image, marks);
+  MarkThirtyTwo<kCsv, kLength - 32>(image, marks);
+  return marks;
+}
+#endif
+
 // The length of a field without its trailing blanks and zero bytes.
 template <RecordField kField>
 size_t KeptLength(const RecordMarks& marks) {
@@ -155,13 +194,14 @@ char* PutDiskNumber(char* out, int16_t number) {
   return std::to_chars(out, out + 8, number).ptr;
 }
 
+// The record's line from its marks.
 template <bool kCsv>
 [[gnu::always_inline]] inline char* PutRecordLine(
-    char* out, std::span<const uint8_t, kCatalogRecordLength> record) {
+    char* out, std::span<const uint8_t, kCatalogRecordLength> record,
+    const RecordMarks& marks) {
   constexpr char kSeparator = kCsv ? ',' : '\t';
   const auto* image = reinterpret_cast<const char*>(record.data());
   const int16_t disk = CatalogRecord::DiskNumberOf(record);
-  const RecordMarks marks = MarkRecord<kCsv>(image);
   const size_t name = KeptLength<kFileNameField>(marks);
   const size_t description = KeptLength<kDescriptionField>(marks);
   const size_t version = KeptLength<kVersionField>(marks);
@@ -237,17 +277,56 @@ char* PutExportField(char* out, std::string_view cp437, bool csv) {
   return out;
 }
 
+namespace {
+
+// The record image at `at` of `images`.
+std::span<const uint8_t, kCatalogRecordLength> RecordAt(
+    std::span<const uint8_t> images, size_t at) {
+  return images.subspan(at).first<kCatalogRecordLength>();
+}
+
+template <bool kCsv>
+char* PutLines(char* out, std::span<const uint8_t> images) {
+  for (size_t at = 0; at + kCatalogRecordLength <= images.size();
+       at += kCatalogRecordLength) {
+    const auto record = RecordAt(images, at);
+    out = PutRecordLine<kCsv>(
+        out, record,
+        MarkRecord<kCsv>(reinterpret_cast<const char*>(record.data())));
+  }
+  return out;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool kCsv>
+__attribute__((target("avx2,bmi,bmi2,lzcnt"))) char* PutLinesWide(
+    char* out, std::span<const uint8_t> images) {
+  for (size_t at = 0; at + kCatalogRecordLength <= images.size();
+       at += kCatalogRecordLength) {
+    const auto record = RecordAt(images, at);
+    out = PutRecordLine<kCsv>(
+        out, record,
+        MarkRecordWide<kCsv>(reinterpret_cast<const char*>(record.data())));
+  }
+  return out;
+}
+#endif
+
+}  // namespace
+
 char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv) {
-  const auto put_lines = [&]<bool kCsv>() {
-    for (size_t at = 0; at + kCatalogRecordLength <= images.size();
-         at += kCatalogRecordLength) {
-      out = PutRecordLine<kCsv>(
-          out, images.subspan(at).first<kCatalogRecordLength>());
-    }
-    return out;
-  };
-  return csv ? put_lines.template operator()<true>()
-             : put_lines.template operator()<false>();
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx2()) {
+    return csv ? PutLinesWide<true>(out, images)
+               : PutLinesWide<false>(out, images);
+  }
+#endif
+  return PutExportLinesBaseline(out, images, csv);
+}
+
+char* PutExportLinesBaseline(char* out, std::span<const uint8_t> images,
+                             bool csv) {
+  return csv ? PutLines<true>(out, images) : PutLines<false>(out, images);
 }
 
 std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {

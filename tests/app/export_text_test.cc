@@ -67,11 +67,16 @@ TEST(PutExportField, QuotesOnlyTheValuesThatNeedIt) {
   }
 }
 
-// The record's line without its line end.
+// The record's line without its line end, by the path of this processor
+// and by the baseline one, which must agree.
 std::string ExportedRecord(const CatalogImage& image, bool csv) {
   std::string out(kExportLineRoom, '?');
   out.resize(
       static_cast<size_t>(PutExportLines(out.data(), image, csv) - out.data()));
+  std::string baseline(kExportLineRoom, '?');
+  baseline.resize(static_cast<size_t>(
+      PutExportLinesBaseline(baseline.data(), image, csv) - baseline.data()));
+  EXPECT_EQ(baseline, out);
   EXPECT_TRUE(out.ends_with('\n'));
   out.pop_back();
   return out;

@@ -194,41 +194,29 @@ char* PutDiskNumber(char* out, int16_t number) {
   return std::to_chars(out, out + 8, number).ptr;
 }
 
-// The record's line from its marks.
+// The record's line from its marks; none when a field holds a byte to
+// convert or a value to quote.
 template <bool kCsv>
-[[gnu::always_inline]] inline char* PutRecordLine(
+[[gnu::always_inline]] inline char* PutPlainLine(
     char* out, std::span<const uint8_t, kCatalogRecordLength> record,
     const RecordMarks& marks) {
   constexpr char kSeparator = kCsv ? ',' : '\t';
-  const auto* image = reinterpret_cast<const char*>(record.data());
-  const int16_t disk = CatalogRecord::DiskNumberOf(record);
   const size_t name = KeptLength<kFileNameField>(marks);
   const size_t description = KeptLength<kDescriptionField>(marks);
   const size_t version = KeptLength<kVersionField>(marks);
   const uint64_t kept = KeptBits<kFileNameField>(name) |
                         KeptBits<kDescriptionField>(description) |
                         KeptBits<kVersionField>(version);
-  const auto field = [&](RecordField at) {
-    return std::string_view(image + at.offset, at.length);
-  };
   if ((kept & ~marks.plain) != 0) [[unlikely]] {
-    // A byte to convert or a value to quote.
-    out = PutExportField(out, field(kFileNameField), kCsv);
-    *out++ = kSeparator;
-    out = PutDiskNumber(out, disk);
-    *out++ = kSeparator;
-    out = PutExportField(out, field(kDescriptionField), kCsv);
-    *out++ = kSeparator;
-    out = PutExportField(out, field(kVersionField), kCsv);
-    *out++ = '\n';
-    return out;
+    return nullptr;
   }
   // Each field copied whole; the bytes past its trimmed end are written
   // over by what follows.
+  const auto* image = reinterpret_cast<const char*>(record.data());
   std::memcpy(out, image + kFileNameField.offset, kFileNameField.length);
   out += name;
   *out++ = kSeparator;
-  out = PutDiskNumber(out, disk);
+  out = PutDiskNumber(out, CatalogRecord::DiskNumberOf(record));
   *out++ = kSeparator;
   std::memcpy(out, image + kDescriptionField.offset, kDescriptionField.length);
   out += description;
@@ -237,6 +225,37 @@ template <bool kCsv>
   out += version;
   *out++ = '\n';
   return out;
+}
+
+// The record's line field by field, for the rare record that PutPlainLine
+// leaves.
+[[gnu::noinline]] char* PutConvertedLine(
+    char* out, std::span<const uint8_t, kCatalogRecordLength> record,
+    bool csv) {
+  const char separator = csv ? ',' : '\t';
+  const auto field = [&](RecordField at) {
+    return CatalogRecord::FieldOf(record, at);
+  };
+  out = PutExportField(out, field(kFileNameField), csv);
+  *out++ = separator;
+  out = PutDiskNumber(out, CatalogRecord::DiskNumberOf(record));
+  *out++ = separator;
+  out = PutExportField(out, field(kDescriptionField), csv);
+  *out++ = separator;
+  out = PutExportField(out, field(kVersionField), csv);
+  *out++ = '\n';
+  return out;
+}
+
+// The record image at `at` of `images`.
+std::span<const uint8_t, kCatalogRecordLength> RecordAt(
+    std::span<const uint8_t> images, size_t at) {
+  return images.subspan(at).first<kCatalogRecordLength>();
+}
+
+// Where the whole records of `images` end.
+size_t WholeRecordsEnd(std::span<const uint8_t> images) {
+  return images.size() - images.size() % kCatalogRecordLength;
 }
 
 }  // namespace
@@ -279,34 +298,41 @@ char* PutExportField(char* out, std::string_view cp437, bool csv) {
 
 namespace {
 
-// The record image at `at` of `images`.
-std::span<const uint8_t, kCatalogRecordLength> RecordAt(
-    std::span<const uint8_t> images, size_t at) {
-  return images.subspan(at).first<kCatalogRecordLength>();
-}
-
+// The lines of `images`: the usual records in an inner loop that calls
+// nothing, the rare others one at a time.
 template <bool kCsv>
 char* PutLines(char* out, std::span<const uint8_t> images) {
-  for (size_t at = 0; at + kCatalogRecordLength <= images.size();
-       at += kCatalogRecordLength) {
-    const auto record = RecordAt(images, at);
-    out = PutRecordLine<kCsv>(
-        out, record,
-        MarkRecord<kCsv>(reinterpret_cast<const char*>(record.data())));
+  const size_t end = WholeRecordsEnd(images);
+  for (size_t at = 0; at < end; at += kCatalogRecordLength) {
+    for (; at < end; at += kCatalogRecordLength) {
+      const auto record = RecordAt(images, at);
+      char* line_end = PutPlainLine<kCsv>(
+          out, record,
+          MarkRecord<kCsv>(reinterpret_cast<const char*>(record.data())));
+      if (line_end == nullptr) break;
+      out = line_end;
+    }
+    if (at < end) out = PutConvertedLine(out, RecordAt(images, at), kCsv);
   }
   return out;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// PutLines with the wide marks.
 template <bool kCsv>
 __attribute__((target("avx2,bmi,bmi2,lzcnt"))) char* PutLinesWide(
     char* out, std::span<const uint8_t> images) {
-  for (size_t at = 0; at + kCatalogRecordLength <= images.size();
-       at += kCatalogRecordLength) {
-    const auto record = RecordAt(images, at);
-    out = PutRecordLine<kCsv>(
-        out, record,
-        MarkRecordWide<kCsv>(reinterpret_cast<const char*>(record.data())));
+  const size_t end = WholeRecordsEnd(images);
+  for (size_t at = 0; at < end; at += kCatalogRecordLength) {
+    for (; at < end; at += kCatalogRecordLength) {
+      const auto record = RecordAt(images, at);
+      char* line_end = PutPlainLine<kCsv>(
+          out, record,
+          MarkRecordWide<kCsv>(reinterpret_cast<const char*>(record.data())));
+      if (line_end == nullptr) break;
+      out = line_end;
+    }
+    if (at < end) out = PutConvertedLine(out, RecordAt(images, at), kCsv);
   }
   return out;
 }

@@ -124,6 +124,27 @@ TEST(PutExportLines, WritesEachFieldAsPutExportFieldDoes) {
             "\"A,B\",-12,\"say \"\"x\"\"\",1ü");
 }
 
+TEST(PutExportLines, KeepsTheOrderOfPlainAndConvertedRecordsInARun) {
+  // Records to convert or quote first, last and next to each other.
+  const std::vector<CatalogImage> records = {
+      MakeRecord("A,B", 1).Encode(),    MakeRecord("PLAIN.TXT", 2).Encode(),
+      MakeRecord("\x81", 3).Encode(),   MakeRecord("Q\"", 4).Encode(),
+      MakeRecord("PLAIN2", 5).Encode(), MakeRecord("LAST,", 6).Encode()};
+  std::vector<uint8_t> run;
+  std::string expected;
+  for (const CatalogImage& record : records) {
+    run.insert(run.end(), record.begin(), record.end());
+    expected += ExportedRecord(record, true) + "\n";
+  }
+  // A part of a record at the end of the run is left out.
+  run.resize(run.size() + 7, 'X');
+  for (const auto put : {PutExportLines, PutExportLinesBaseline}) {
+    std::string out(records.size() * kExportLineRoom, '?');
+    out.resize(static_cast<size_t>(put(out.data(), run, true) - out.data()));
+    EXPECT_EQ(out, expected);
+  }
+}
+
 TEST(Cp437FromUtf8, TypesWhatTheKeyboardCouldType) {
   EXPECT_EQ(Cp437FromUtf8("dos"), "dos");
   EXPECT_EQ(Cp437FromUtf8("Çüé"), "\x80\x81\x82");

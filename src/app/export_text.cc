@@ -139,9 +139,11 @@ MarkThirtyTwo(const char* image, RecordMarks& marks) {
   marks.plain |= LaneBitsWide(plain) << kStart;
 }
 
+// Not forced inline, so that a caller without AVX2 may name it; the
+// inliner takes it into the callers that have AVX2.
 template <bool kCsv>
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline RecordMarks
-MarkRecordWide(const char* image) {
+__attribute__((target("avx2"))) inline RecordMarks MarkRecordWide(
+    const char* image) {
   constexpr size_t kLength = kCatalogRecordLength;
   static_assert(kLength > 32 && kLength <= 64);
   RecordMarks marks;
@@ -298,17 +300,17 @@ char* PutExportField(char* out, std::string_view cp437, bool csv) {
 
 namespace {
 
-// The lines of `images`: the usual records in an inner loop that calls
-// nothing, the rare others one at a time.
-template <bool kCsv>
-char* PutLines(char* out, std::span<const uint8_t> images) {
+// The lines of `images` with the marks of `kMark`: the usual records in an
+// inner loop that calls nothing, the rare others one at a time.
+template <bool kCsv, RecordMarks (*kMark)(const char*)>
+[[gnu::always_inline]] inline char* PutLinesMarkedBy(
+    char* out, std::span<const uint8_t> images) {
   const size_t end = WholeRecordsEnd(images);
   for (size_t at = 0; at < end; at += kCatalogRecordLength) {
     for (; at < end; at += kCatalogRecordLength) {
       const auto record = RecordAt(images, at);
       char* line_end = PutPlainLine<kCsv>(
-          out, record,
-          MarkRecord<kCsv>(reinterpret_cast<const char*>(record.data())));
+          out, record, kMark(reinterpret_cast<const char*>(record.data())));
       if (line_end == nullptr) break;
       out = line_end;
     }
@@ -317,24 +319,16 @@ char* PutLines(char* out, std::span<const uint8_t> images) {
   return out;
 }
 
+template <bool kCsv>
+char* PutLines(char* out, std::span<const uint8_t> images) {
+  return PutLinesMarkedBy<kCsv, MarkRecord<kCsv>>(out, images);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
-// PutLines with the wide marks.
 template <bool kCsv>
 __attribute__((target("avx2,bmi,bmi2,lzcnt"))) char* PutLinesWide(
     char* out, std::span<const uint8_t> images) {
-  const size_t end = WholeRecordsEnd(images);
-  for (size_t at = 0; at < end; at += kCatalogRecordLength) {
-    for (; at < end; at += kCatalogRecordLength) {
-      const auto record = RecordAt(images, at);
-      char* line_end = PutPlainLine<kCsv>(
-          out, record,
-          MarkRecordWide<kCsv>(reinterpret_cast<const char*>(record.data())));
-      if (line_end == nullptr) break;
-      out = line_end;
-    }
-    if (at < end) out = PutConvertedLine(out, RecordAt(images, at), kCsv);
-  }
-  return out;
+  return PutLinesMarkedBy<kCsv, MarkRecordWide<kCsv>>(out, images);
 }
 #endif
 

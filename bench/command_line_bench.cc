@@ -98,14 +98,18 @@ void BM_AddBesideMdir(benchmark::State& state) {
   }
 }
 
-// A folder with the large catalogue, made once.
+// A folder with the large catalogue, made once and removed at the end of
+// the run.
+struct LargeCatalogue {
+  LargeCatalogue() {
+    WriteWhole(folder.PathOf(kCatalogFile), GenerateCatalog(kLargeCatalogue));
+  }
+  testing::TempFolder folder;
+};
+
 const testing::TempFolder& LargeCatalogueFolder() {
-  static const testing::TempFolder* folder = [] {
-    auto* made = new testing::TempFolder;
-    WriteWhole(made->PathOf(kCatalogFile), GenerateCatalog(kLargeCatalogue));
-    return made;
-  }();
-  return *folder;
+  static const LargeCatalogue catalogue;
+  return catalogue.folder;
 }
 
 void BM_FindBesideGrep(benchmark::State& state) {

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "catalog/records.h"
 #include "platform/cp437_glyphs.h"
+#include "platform/processor_features.h"
 #include "platform/utf8.h"
 
 namespace vorplex {
@@ -77,15 +81,15 @@ uint64_t LaneBits(Lanes lanes) {
 #endif
 }
 
-// One bit per byte of a record image: which bytes are neither blanks nor
-// zero bytes, and which cannot be copied as they are (PutExportField
-// converts or quotes them).
+// One bit per byte of a record image: which bytes are blanks or zero bytes
+// (trimmed from a field's end), and which go out as they are (no
+// conversion, no quotes). Bits past the record are clear.
 struct RecordMarks {
-  uint64_t kept = 0;
-  uint64_t special = 0;
+  uint64_t blank = 0;
+  uint64_t plain = 0;
 };
 
-// Adds the marks of the sixteen bytes from `start`.
+// Adds the marks of the sixteen bytes from `kStart`.
 template <bool kCsv, size_t kStart>
 void MarkSixteen(const char* image, RecordMarks& marks) {
   SixteenBytes bytes;
@@ -94,9 +98,8 @@ void MarkSixteen(const char* image, RecordMarks& marks) {
   // other byte is then negative or below 33 as a signed byte.
   auto plain = reinterpret_cast<SignedSixteen>(bytes + 1) > 32;
   if constexpr (kCsv) plain &= ~((bytes == ',') | (bytes == '"'));
-  constexpr uint64_t kAll = 0xFFFF;
-  marks.kept |= (LaneBits((bytes | 0x20) == 0x20) ^ kAll) << kStart;
-  marks.special |= (LaneBits(plain) ^ kAll) << kStart;
+  marks.blank |= LaneBits((bytes | 0x20) == 0x20) << kStart;
+  marks.plain |= LaneBits(plain) << kStart;
 }
 
 template <bool kCsv>
@@ -112,67 +115,149 @@ RecordMarks MarkRecord(const char* image) {
   return marks;
 }
 
-// The field at `offset` of `width` bytes of a record image, as
-// PutExportField writes it. The usual field, plain ASCII that needs no
-// quotes, is copied whole; the bytes past its trimmed end that land at
-// `out` are written over by what follows.
-template <bool kCsv, RecordField kField>
-char* PutRecordField(char* out, const char* image, const RecordMarks& marks) {
-  static_assert(kField.length < 64);
-  const uint64_t kept =
-      (marks.kept >> kField.offset) & ((uint64_t{1} << kField.length) - 1);
-  const auto length = static_cast<size_t>(64 - std::countl_zero(kept));
-  const uint64_t special =
-      (marks.special >> kField.offset) & ((uint64_t{1} << length) - 1);
-  if (special != 0) {
-    return PutExportField(
-        out, std::string_view(image + kField.offset, kField.length), kCsv);
-  }
-  std::memcpy(out, image + kField.offset, kField.length);
-  return out + length;
+#if defined(__x86_64__) && defined(__GNUC__)
+// The marks of a record image thirty-two bytes at a time, on processors
+// that have AVX2.
+using ThirtyTwoBytes = uint8_t __attribute__((vector_size(32)));
+using SignedThirtyTwo = int8_t __attribute__((vector_size(32)));
+
+// Bit i set for each byte i of a comparison's result that is true.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline uint64_t
+LaneBitsWide(SignedThirtyTwo lanes) {
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(reinterpret_cast<__m256i>(lanes)));
 }
 
-// The texts "0000" to "9999", each as a number whose low byte is the
-// first digit.
-struct DigitQuads {
-  std::array<uint32_t, 10000> text{};
-  constexpr DigitQuads() {
-    for (uint32_t n = 0; n < 10000; ++n) {
-      text[n] = ('0' + n / 1000) | ('0' + n / 100 % 10) << 8 |
-                ('0' + n / 10 % 10) << 16 | ('0' + n % 10) << 24;
+template <bool kCsv, size_t kStart>
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline void
+MarkThirtyTwo(const char* image, RecordMarks& marks) {
+  ThirtyTwoBytes bytes;
+  std::memcpy(&bytes, image + kStart, sizeof bytes);
+  auto plain = reinterpret_cast<SignedThirtyTwo>(bytes + 1) > 32;
+  if constexpr (kCsv) plain &= ~((bytes == ',') | (bytes == '"'));
+  marks.blank |= LaneBitsWide((bytes | 0x20) == 0x20) << kStart;
+  marks.plain |= LaneBitsWide(plain) << kStart;
+}
+
+// Not forced inline, so that a caller without AVX2 may name it; the
+// inliner takes it into the callers that have AVX2.
+template <bool kCsv>
+__attribute__((target("avx2"))) inline RecordMarks MarkRecordWide(
+    const char* image) {
+  constexpr size_t kLength = kCatalogRecordLength;
+  static_assert(kLength > 32 && kLength <= 64);
+  RecordMarks marks;
+  MarkThirtyTwo<kCsv, 0>(image, marks);
+  MarkThirtyTwo<kCsv, kLength - 32>(image, marks);
+  return marks;
+}
+#endif
+
+// The length of a field without its trailing blanks and zero bytes.
+template <RecordField kField>
+size_t KeptLength(const RecordMarks& marks) {
+  static_assert(kField.length < 64);
+  constexpr uint64_t kFieldBits = (uint64_t{1} << kField.length) - 1;
+  return static_cast<size_t>(
+      std::bit_width(~(marks.blank >> kField.offset) & kFieldBits));
+}
+
+// The bits of the first `length` bytes of a field.
+template <RecordField kField>
+uint64_t KeptBits(size_t length) {
+  return ((uint64_t{1} << length) - 1) << kField.offset;
+}
+
+// The text of each disk number from 0 to 9999 in the low bytes, its length
+// in the top byte.
+struct ShortNumbers {
+  std::array<uint64_t, 10000> text{};
+  constexpr ShortNumbers() {
+    for (uint64_t n = 0; n < text.size(); ++n) {
+      uint64_t digits = 0;
+      uint64_t length = 0;
+      for (uint64_t rest = n; length == 0 || rest > 0; rest /= 10) {
+        digits = digits << 8 | ('0' + rest % 10);
+        ++length;
+      }
+      text[n] = digits | length << 56;
     }
   }
 };
-constexpr DigitQuads kDigitQuads;
+constexpr ShortNumbers kShortNumbers;
 
-// Writes a disk number's digits (and sign) in one store of eight bytes.
+// Writes a disk number's digits (and sign); may write up to eight bytes.
 char* PutDiskNumber(char* out, int16_t number) {
-  *out = '-';
-  out += number < 0 ? 1 : 0;
-  const auto value = static_cast<uint32_t>(number < 0 ? -number : number);
-  const size_t digits =
-      1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
-  // Five digits, the first in the lowest byte, then the leading zeros
-  // shifted away.
-  const uint64_t text =
-      ('0' + value / 10000) | uint64_t{kDigitQuads.text[value % 10000]} << 8;
-  StoreBytes(out, text >> (8 * (5 - digits)));
-  return out + digits;
+  if (number >= 0 && number < 10000) [[likely]] {
+    const uint64_t text = kShortNumbers.text[static_cast<size_t>(number)];
+    StoreBytes(out, text);
+    return out + (text >> 56);
+  }
+  return std::to_chars(out, out + 8, number).ptr;
 }
 
+// The record's line from its marks; none when a field holds a byte to
+// convert or a value to quote.
 template <bool kCsv>
-[[gnu::always_inline]] inline char* PutRecordFields(
-    char* out, std::span<const uint8_t> image) {
+[[gnu::always_inline]] inline char* PutPlainLine(
+    char* out, std::span<const uint8_t, kCatalogRecordLength> record,
+    const RecordMarks& marks) {
   constexpr char kSeparator = kCsv ? ',' : '\t';
-  const auto* bytes = reinterpret_cast<const char*>(image.data());
-  const RecordMarks marks = MarkRecord<kCsv>(bytes);
-  out = PutRecordField<kCsv, kFileNameField>(out, bytes, marks);
+  const size_t name = KeptLength<kFileNameField>(marks);
+  const size_t description = KeptLength<kDescriptionField>(marks);
+  const size_t version = KeptLength<kVersionField>(marks);
+  const uint64_t kept = KeptBits<kFileNameField>(name) |
+                        KeptBits<kDescriptionField>(description) |
+                        KeptBits<kVersionField>(version);
+  if ((kept & ~marks.plain) != 0) [[unlikely]] {
+    return nullptr;
+  }
+  // Each field copied whole; the bytes past its trimmed end are written
+  // over by what follows.
+  const auto* image = reinterpret_cast<const char*>(record.data());
+  std::memcpy(out, image + kFileNameField.offset, kFileNameField.length);
+  out += name;
   *out++ = kSeparator;
-  out = PutDiskNumber(out, CatalogRecord::DiskNumberOf(image));
+  out = PutDiskNumber(out, CatalogRecord::DiskNumberOf(record));
   *out++ = kSeparator;
-  out = PutRecordField<kCsv, kDescriptionField>(out, bytes, marks);
+  std::memcpy(out, image + kDescriptionField.offset, kDescriptionField.length);
+  out += description;
   *out++ = kSeparator;
-  return PutRecordField<kCsv, kVersionField>(out, bytes, marks);
+  std::memcpy(out, image + kVersionField.offset, kVersionField.length);
+  out += version;
+  *out++ = '\n';
+  return out;
+}
+
+// The record's line field by field, for the rare record that PutPlainLine
+// leaves.
+[[gnu::noinline]] char* PutConvertedLine(
+    char* out, std::span<const uint8_t, kCatalogRecordLength> record,
+    bool csv) {
+  const char separator = csv ? ',' : '\t';
+  const auto field = [&](RecordField at) {
+    return CatalogRecord::FieldOf(record, at);
+  };
+  out = PutExportField(out, field(kFileNameField), csv);
+  *out++ = separator;
+  out = PutDiskNumber(out, CatalogRecord::DiskNumberOf(record));
+  *out++ = separator;
+  out = PutExportField(out, field(kDescriptionField), csv);
+  *out++ = separator;
+  out = PutExportField(out, field(kVersionField), csv);
+  *out++ = '\n';
+  return out;
+}
+
+// The record image at `at` of `images`.
+std::span<const uint8_t, kCatalogRecordLength> RecordAt(
+    std::span<const uint8_t> images, size_t at) {
+  return images.subspan(at).first<kCatalogRecordLength>();
+}
+
+// Where the whole records of `images` end.
+size_t WholeRecordsEnd(std::span<const uint8_t> images) {
+  return images.size() - images.size() % kCatalogRecordLength;
 }
 
 }  // namespace
@@ -213,18 +298,55 @@ char* PutExportField(char* out, std::string_view cp437, bool csv) {
   return out;
 }
 
-char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv) {
-  const auto put_lines = [&]<bool kCsv>() {
-    for (size_t at = 0; at + kCatalogRecordLength <= images.size();
-         at += kCatalogRecordLength) {
-      out =
-          PutRecordFields<kCsv>(out, images.subspan(at, kCatalogRecordLength));
-      *out++ = '\n';
+namespace {
+
+// The lines of `images` with the marks of `kMark`: the usual records in an
+// inner loop that calls nothing, the rare others one at a time.
+template <bool kCsv, RecordMarks (*kMark)(const char*)>
+[[gnu::always_inline]] inline char* PutLinesMarkedBy(
+    char* out, std::span<const uint8_t> images) {
+  const size_t end = WholeRecordsEnd(images);
+  for (size_t at = 0; at < end; at += kCatalogRecordLength) {
+    for (; at < end; at += kCatalogRecordLength) {
+      const auto record = RecordAt(images, at);
+      char* line_end = PutPlainLine<kCsv>(
+          out, record, kMark(reinterpret_cast<const char*>(record.data())));
+      if (line_end == nullptr) break;
+      out = line_end;
     }
-    return out;
-  };
-  return csv ? put_lines.template operator()<true>()
-             : put_lines.template operator()<false>();
+    if (at < end) out = PutConvertedLine(out, RecordAt(images, at), kCsv);
+  }
+  return out;
+}
+
+template <bool kCsv>
+char* PutLines(char* out, std::span<const uint8_t> images) {
+  return PutLinesMarkedBy<kCsv, MarkRecord<kCsv>>(out, images);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool kCsv>
+__attribute__((target("avx2,bmi,bmi2,lzcnt"))) char* PutLinesWide(
+    char* out, std::span<const uint8_t> images) {
+  return PutLinesMarkedBy<kCsv, MarkRecordWide<kCsv>>(out, images);
+}
+#endif
+
+}  // namespace
+
+char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx2()) {
+    return csv ? PutLinesWide<true>(out, images)
+               : PutLinesWide<false>(out, images);
+  }
+#endif
+  return PutExportLinesBaseline(out, images, csv);
+}
+
+char* PutExportLinesBaseline(char* out, std::span<const uint8_t> images,
+                             bool csv) {
+  return csv ? PutLines<true>(out, images) : PutLines<false>(out, images);
 }
 
 std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {

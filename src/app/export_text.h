@@ -32,6 +32,10 @@ constexpr size_t kExportLineRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
 // by commas, and a line end. Returns the end of what it wrote; bytes past
 // it, up to the room of the records, may have been written over.
 char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv);
+// PutExportLines by the path that every processor takes, whatever wider
+// one this processor offers; the same lines.
+char* PutExportLinesBaseline(char* out, std::span<const uint8_t> images,
+                             bool csv);
 
 // Text typed in UTF-8 in code page 437, as the keyboard gives it to the
 // screens; none when a character has no code in code page 437 or the text

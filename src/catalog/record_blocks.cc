@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/processor_features.h"
+
 namespace vorplex {
 namespace {
 
@@ -59,10 +61,6 @@ __attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
   return bytes.find(text, from);
 }
 
-bool HasAvx2() {
-  static const bool kHasAvx2 = __builtin_cpu_supports("avx2");
-  return kHasAvx2;
-}
 #endif
 
 size_t FindText(std::string_view bytes, std::string_view text, size_t from) {

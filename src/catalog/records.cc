@@ -11,10 +11,6 @@ void PutInt16(uint8_t* out, int16_t value) {
   out[1] = static_cast<uint8_t>(bits >> 8);
 }
 
-int16_t GetInt16(const uint8_t* in) {
-  return static_cast<int16_t>(static_cast<uint16_t>(in[0] | (in[1] << 8)));
-}
-
 }  // namespace
 
 CatalogRecord CatalogRecord::Decode(const CatalogImage& image) {
@@ -27,10 +23,6 @@ CatalogRecord CatalogRecord::Decode(const CatalogImage& image) {
   std::copy_n(image.begin() + kVersionField.offset, kVersionField.length,
               record.version.begin());
   return record;
-}
-
-int16_t CatalogRecord::DiskNumberOf(std::span<const uint8_t> image) {
-  return GetInt16(image.data() + kDiskNumberField.offset);
 }
 
 CatalogImage CatalogRecord::Encode() const {

@@ -25,6 +25,11 @@ inline constexpr char kNoDescription[] = "<NO DESCRIP>";
 
 using CatalogImage = std::array<uint8_t, kCatalogRecordLength>;
 
+// A little-endian 16-bit integer of a record image.
+inline int16_t GetInt16(const uint8_t* in) {
+  return static_cast<int16_t>(static_cast<uint16_t>(in[0] | (in[1] << 8)));
+}
+
 // Where each field of a catalogue record lies in its image.
 struct RecordField {
   size_t offset;
@@ -67,7 +72,9 @@ struct CatalogRecord {
   static CatalogRecord Decode(const CatalogImage& image);
   CatalogImage Encode() const;
   // Single fields read straight from a record image.
-  static int16_t DiskNumberOf(std::span<const uint8_t> image);
+  static int16_t DiskNumberOf(std::span<const uint8_t> image) {
+    return GetInt16(image.data() + kDiskNumberField.offset);
+  }
   static std::string_view FileNameOf(std::span<const uint8_t> image) {
     return FieldOf(image, kFileNameField);
   }

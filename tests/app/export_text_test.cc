@@ -67,11 +67,16 @@ TEST(PutExportField, QuotesOnlyTheValuesThatNeedIt) {
   }
 }
 
-// The record's line without its line end.
+// The record's line without its line end, by the path of this processor
+// and by the baseline one, which must agree.
 std::string ExportedRecord(const CatalogImage& image, bool csv) {
   std::string out(kExportLineRoom, '?');
   out.resize(
       static_cast<size_t>(PutExportLines(out.data(), image, csv) - out.data()));
+  std::string baseline(kExportLineRoom, '?');
+  baseline.resize(static_cast<size_t>(
+      PutExportLinesBaseline(baseline.data(), image, csv) - baseline.data()));
+  EXPECT_EQ(baseline, out);
   EXPECT_TRUE(out.ends_with('\n'));
   out.pop_back();
   return out;
@@ -117,6 +122,27 @@ TEST(PutExportLines, WritesEachFieldAsPutExportFieldDoes) {
   EXPECT_EQ(ExportedRecord(
                 MakeRecord("A,B", -12, "say \"x\"", "1\x81").Encode(), true),
             "\"A,B\",-12,\"say \"\"x\"\"\",1ü");
+}
+
+TEST(PutExportLines, KeepsTheOrderOfPlainAndConvertedRecordsInARun) {
+  // Records to convert or quote first, last and next to each other.
+  const std::vector<CatalogImage> records = {
+      MakeRecord("A,B", 1).Encode(),    MakeRecord("PLAIN.TXT", 2).Encode(),
+      MakeRecord("\x81", 3).Encode(),   MakeRecord("Q\"", 4).Encode(),
+      MakeRecord("PLAIN2", 5).Encode(), MakeRecord("LAST,", 6).Encode()};
+  std::vector<uint8_t> run;
+  std::string expected;
+  for (const CatalogImage& record : records) {
+    run.insert(run.end(), record.begin(), record.end());
+    expected += ExportedRecord(record, true) + "\n";
+  }
+  // A part of a record at the end of the run is left out.
+  run.resize(run.size() + 7, 'X');
+  for (const auto put : {PutExportLines, PutExportLinesBaseline}) {
+    std::string out(records.size() * kExportLineRoom, '?');
+    out.resize(static_cast<size_t>(put(out.data(), run, true) - out.data()));
+    EXPECT_EQ(out, expected);
+  }
 }
 
 TEST(Cp437FromUtf8, TypesWhatTheKeyboardCouldType) {

@@ -1,6 +1,7 @@
 // The program's command line on the workload, run as a process of its own
 // (started directly, in the workload's folder), as a user runs it; the
 // catalogue is put back outside the timing before every run.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -77,10 +77,10 @@ in byte order, the pairs and the matches counted on the screen at every wait
 against an independent count (and `grep`'s count), as are the pairs of the
 pair scan and the lines `vorplex duplicates` prints, the listing byte for
 byte, the locate's "NOT FOUND", the records a scan adds, and after every
-`vorplex add` its line, the catalogue's size and the names of disk 7. The benchmark terminal
-hands every frame to the program's own screen writer at most about 60 times a
-second and before every wait, copying each frame it is given, as the user's
-terminal does. The cases on a pseudo-terminal run in a child process through
+`vorplex add` its line, the catalogue's size and the names of disk 7. The
+benchmark terminal hands every frame to the program's own screen writer at
+most about 60 times a second and before every wait, copying each frame it is
+given, as the user's terminal does. The cases on a pseudo-terminal run in a child process through
 the real terminal layer; the parent types a key on that terminal at every
 wait, and the busy time is the child's time outside its waits for a key.
 

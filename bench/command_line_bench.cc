@@ -52,7 +52,6 @@ void TimeBeside(benchmark::State& state, const std::function<void()>& prepare,
   state.counters["ratio"] = command_seconds / reference_seconds;
 }
 
-
 void BM_AddBesideMdir(benchmark::State& state) {
   const std::string image =
       std::string(VORPLEX_FIXTURE_DIR) + "/fat12_full_root.img";
@@ -111,8 +110,8 @@ void BM_FindBesideGrep(benchmark::State& state) {
   TimeBeside(
       state, [] {},
       [&] {
-        found = RunProcess({VORPLEX_BINARY, "find", kRareText}, 1,
-                           folder.path());
+        found =
+            RunProcess({VORPLEX_BINARY, "find", kRareText}, 1, folder.path());
       },
       [&] {
         counted = RunProcess(
@@ -133,7 +132,9 @@ void ListCsvBesideCat(benchmark::State& state, const std::string& target) {
         RunProcessInto({VORPLEX_BINARY, "list", "--format=csv"}, target,
                        folder.path());
       },
-      [&] { RunProcessInto({"cat", folder.PathOf(kCatalogFile)}, target); });
+      [&] {
+        RunProcessInto({"cat", folder.PathOf(kCatalogFile)}, target);
+      });
 }
 
 void BM_ListCsvBesideCat(benchmark::State& state) {

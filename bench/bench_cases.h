@@ -10,6 +10,8 @@ namespace vorplex::bench {
 void AddReferenceCases(const CaseAdder& add);
 // The program's own functions through the benchmark terminal.
 void AddFunctionCases(const CaseAdder& add);
+// The program's command line run as a process on the workload.
+void AddCommandCases(const CaseAdder& add);
 // Functions run through the real terminal layer on a pseudo-terminal.
 void AddTerminalCases(const CaseAdder& add);
 

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench_files.h"
 #include "catalog/records.h"
 #include "catalog_generator.h"
+#include "process_run.h"
 #include "support/test_program.h"
 
 namespace vorplex::bench {
@@ -50,12 +52,6 @@ void TimeBeside(benchmark::State& state, const std::function<void()>& prepare,
   state.counters["ratio"] = command_seconds / reference_seconds;
 }
 
-std::string Vorplex(const testing::TempFolder& folder,
-                    const std::string& arguments) {
-  return "cd " + Quote(folder.path()) + " && " + Quote(VORPLEX_BINARY) + " " +
-         arguments;
-}
-
 void BM_AddBesideMdir(benchmark::State& state) {
   const std::string image =
       std::string(VORPLEX_FIXTURE_DIR) + "/fat12_full_root.img";
@@ -65,18 +61,18 @@ void BM_AddBesideMdir(benchmark::State& state) {
   }
   testing::TempFolder folder;
   std::filesystem::create_directories(folder.PathOf("images"));
-  std::string paths;
+  std::vector<std::string> add = {VORPLEX_BINARY, "add"};
   for (int n = 1; n <= kImages; ++n) {
     const std::string path =
         folder.PathOf("images/games-" + std::to_string(n) + ".img");
     std::filesystem::copy_file(image, path);
-    paths += " " + Quote(path);
+    add.push_back(path);
   }
   const std::string catalogue = GenerateCatalog(kAddCatalogue);
   TimeBeside(
       state, [&] { WriteWhole(folder.PathOf(kCatalogFile), catalogue); },
       [&] {
-        const std::string out = RunCommand(Vorplex(folder, "add" + paths));
+        const std::string out = RunProcess(add, 0, folder.path());
         // One line a diskette, each with all its files added.
         const std::string added = "\t" + std::to_string(kImageFiles) + " added";
         size_t lines = 0;
@@ -118,13 +114,13 @@ void BM_FindBesideGrep(benchmark::State& state) {
   TimeBeside(
       state, [] {},
       [&] {
-        found = RunCommand(Vorplex(
-            folder, std::string("find ") + kRareText + " || test $? = 1"));
+        found =
+            RunProcess({VORPLEX_BINARY, "find", kRareText}, 1, folder.path());
       },
       [&] {
-        counted =
-            RunCommand("grep -c -a -F " + std::string(kRareText) + " " +
-                       Quote(folder.PathOf(kCatalogFile)) + " || test $? = 1");
+        counted = RunProcess(
+            {"grep", "-c", "-a", "-F", kRareText, folder.PathOf(kCatalogFile)},
+            1);
       });
   state.counters["matches"] =
       static_cast<double>(std::count(found.begin(), found.end(), '\n'));
@@ -136,9 +132,12 @@ void ListCsvBesideCat(benchmark::State& state, const std::string& target) {
   const testing::TempFolder& folder = LargeCatalogueFolder();
   TimeBeside(
       state, [] {},
-      [&] { RunCommand(Vorplex(folder, "list --format=csv >" + target)); },
       [&] {
-        RunCommand("cat " + Quote(folder.PathOf(kCatalogFile)) + " >" + target);
+        RunProcessInto({VORPLEX_BINARY, "list", "--format=csv"}, target,
+                       folder.path());
+      },
+      [&] {
+        RunProcessInto({"cat", folder.PathOf(kCatalogFile)}, target);
       });
 }
 
@@ -147,7 +146,7 @@ void BM_ListCsvBesideCat(benchmark::State& state) {
 }
 
 void BM_ListCsvToFileBesideCat(benchmark::State& state) {
-  ListCsvBesideCat(state, Quote(LargeCatalogueFolder().PathOf("listed.out")));
+  ListCsvBesideCat(state, LargeCatalogueFolder().PathOf("listed.out"));
 }
 
 }  // namespace

@@ -62,6 +62,21 @@ int64_t CountMatches(const std::string& catalog, std::string_view text) {
   return matches;
 }
 
+std::vector<std::string> NamesOnDisk(const std::string& catalog, int disk) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < catalog.size() / kLength; ++i) {
+    std::string_view record = Record(catalog, i);
+    const auto number =
+        static_cast<int16_t>(static_cast<uint8_t>(record[12]) |
+                             static_cast<uint8_t>(record[13]) << 8);
+    if (number != disk) continue;
+    std::string_view name = record.substr(0, 12);
+    names.emplace_back(name.substr(0, name.find_last_not_of(' ') + 1));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string SortedLines(const std::string& lines) {
   std::vector<std::string_view> views;
   for (size_t at = 0; at < lines.size();) {

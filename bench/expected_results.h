@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorplex::bench {
 
@@ -19,6 +20,10 @@ int64_t CountPairs(const std::string& sorted_catalog);
 
 // The records whose name or description holds `text`.
 int64_t CountMatches(const std::string& catalog, std::string_view text);
+
+// The names of the records of disk `disk` in `catalog`, trailing blanks
+// left off, in ascending order.
+std::vector<std::string> NamesOnDisk(const std::string& catalog, int disk);
 
 // The text lines of `lines` in the order of `sort` in the "C" locale.
 std::string SortedLines(const std::string& lines);

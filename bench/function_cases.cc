@@ -14,6 +14,8 @@
 #include "bench_cases.h"
 #include "bench_files.h"
 #include "bench_image_forms.h"
+#include "catalog/duplicate_pairs.h"
+#include "catalog/pending_sort.h"
 #include "catalog/records.h"
 #include "catalog/replace_catalog.h"
 #include "catalog/sort_catalog.h"
@@ -89,8 +91,7 @@ void DuplicateFinderPaged(benchmark::State& state, const Workload& workload,
   for (auto _ : state) {
     state.PauseTiming();
     if (pending_sort) {
-      workload.PutCatalog();
-      WriteWhole(workload.PathOf(kResortFlagFile), "NEW         ");
+      workload.PutCatalogWithSortPending();
     } else {
       workload.PutSortedCatalog();
     }
@@ -147,6 +148,45 @@ void SortAndReplace(benchmark::State& state, const Workload& workload) {
     bench.reset();
     state.ResumeTiming();
   }
+  workload.PutCatalog();
+}
+
+class NoSortProgress : public SortProgress {
+ public:
+  void Searching(uint8_t) override {}
+  void Sorted() override {}
+};
+
+// The work of the duplicate finder without its screens: the pending sort
+// with its atomic replacement, then the pair scan over the whole catalogue,
+// every pair counted.
+void SortAndPairScan(benchmark::State& state, const Workload& workload) {
+  int64_t pairs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    workload.PutCatalogWithSortPending();
+    SettleWrites();
+    auto bench = std::make_unique<BenchProgram>(workload);
+    NoSortProgress progress;
+    pairs = 0;
+    state.ResumeTiming();
+    const bool sorted = SortWhenFlagged(
+        bench->program.files(), bench->program.random(), progress, [] {});
+    ScanDuplicatePairs(bench->program.files(),
+                       [&](const DuplicatePair&) { ++pairs; });
+    bench->program.CloseAll();
+    state.PauseTiming();
+    Check(sorted, state, "the re-sort flag did not start the sort");
+    Check(ReadWhole(workload.PathOf(kCatalogFile)) == workload.sorted, state,
+          "the sorted catalogue differs from std::sort of its records");
+    Check(pairs == workload.pairs, state,
+          "scanned " + std::to_string(pairs) + " pairs, expected " +
+              std::to_string(workload.pairs));
+    if (state.error_occurred()) break;
+    bench.reset();
+    state.ResumeTiming();
+  }
+  state.counters["pairs"] = static_cast<double>(pairs);
   workload.PutCatalog();
 }
 
@@ -274,6 +314,7 @@ void AddFunctionCases(const CaseAdder& add) {
     DuplicateFinderPaged(state, workload, false);
   });
   add("SortAndReplace", SortAndReplace);
+  add("SortAndPairScan", SortAndPairScan);
   add("Search", [](benchmark::State& state, const Workload& workload) {
     Search(state, workload, kCommonText);
   });

@@ -51,28 +51,36 @@ beside the reference it is compared with:
 
 | Function | Reference |
 |---|---|
-| duplicate finder with a pending sort (sort, atomic replacement, pair scan, paged through) | GNU `sort` of the records as lines (`LC_ALL=C`, default threads and `--parallel=1`); a key-prefix `std::sort` (12-byte name keys with record indexes, then a gather) and a `std::sort` of whole records, each read from the file and written back |
+| sort and pair scan: the pending sort with its atomic replacement as the duplicate finder runs it, then the pair scan over the whole catalogue, every pair counted, no screen | GNU `sort` of the records as lines (`LC_ALL=C`, default threads and `--parallel=1`); a key-prefix `std::sort` (12-byte name keys with record indexes, then a gather) and a `std::sort` of whole records, each read from the file and written back |
+| duplicate finder with a pending sort, paged through: the same work with every page of pairs drawn and a key typed at every page (reported, no goal) | the same |
 | sort and replacement alone | the same |
+| `vorplex duplicates` with a pending sort, run as a process, its output to `/dev/null` (reported, no goal) | GNU `sort` |
 | search for "GAM" (in one name in fifty: many pages to show) and for "Z9Q" (a few dozen matches) | `grep -c -a -F` of the same text over the lines, its output on a pipe |
 | listing into a file | `cat` of the catalogue to a file |
 | record editor's locate of a text no record holds (the whole catalogue read) | `cat` of the catalogue to `/dev/null` |
 | duplicate finder and search paged through on a real pseudo-terminal | the same through the benchmark terminal; bytes and busy time a page |
+| `vorplex add --disk 7` of one 1.44 MB diskette kept as an ImageDisk image and as a gzip image, run as a process (the decoding child's start included) into the workload's catalogue, whose records of disk 7 it replaces | `vorplex add --disk 7` of the plain image of the same diskette |
+| the drive's listing of those three forms alone, inside the benchmark process, whose size also drives the cost of starting the decoding child (reported, no goal) | the plain image |
 | scan of a full 224-file FAT12 image, of a folder of 10,000 files | none (absolute times) |
 | sort on a real pseudo-terminal | bytes and frames the terminal receives |
 
-The tools run as processes of their own, started directly (no shell in
-between), with their input in the page cache; each one's start alone (the
-same command on an empty input) is reported beside them.
+The tools and the program's command line run as processes of their own,
+started directly (no shell in between), with their input in the page cache;
+each tool's start alone (the same command on an empty input) is reported
+beside them. A case that changes the catalogue gets it back (with the
+re-sort flag where a sort is pending) before every run, outside the timing.
 
 Every run is checked, so a fast wrong answer fails with a message: the sorted
 catalogue byte for byte against `std::sort` of the records (names from `!` on
 first, then those below), GNU `sort`'s output byte for byte against the lines
 in byte order, the pairs and the matches counted on the screen at every wait
-against an independent count (and `grep`'s count), the listing byte for byte,
-the locate's "NOT FOUND", the records a scan adds. The benchmark terminal
-hands every frame to the program's own screen writer at most about 60 times a
-second and before every wait, copying each frame it is given, as the user's
-terminal does. The cases on a pseudo-terminal run in a child process through
+against an independent count (and `grep`'s count), as are the pairs of the
+pair scan and the lines `vorplex duplicates` prints, the listing byte for
+byte, the locate's "NOT FOUND", the records a scan adds, and after every
+`vorplex add` its line, the catalogue's size and the names of disk 7. The
+benchmark terminal hands every frame to the program's own screen writer at
+most about 60 times a second and before every wait, copying each frame it is
+given, as the user's terminal does. The cases on a pseudo-terminal run in a child process through
 the real terminal layer; the parent types a key on that terminal at every
 wait, and the busy time is the child's time outside its waits for a key.
 

@@ -35,7 +35,7 @@ class Spawn {
 
   posix_spawn_file_actions_t* actions() { return &actions_; }
 
-  pid_t Start(const std::vector<std::string>& argv) {
+  pid_t Start(const std::vector<std::string>& argv, const std::string& folder) {
     std::vector<char*> arguments;
     for (const std::string& argument : argv) {
       arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -45,6 +45,9 @@ class Spawn {
     std::vector<char*> environment = ToolEnvironment(locale);
     posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
                                      O_RDONLY, 0);
+    if (!folder.empty()) {
+      posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+    }
     pid_t child = -1;
     int error = posix_spawnp(&child, arguments[0], &actions_, nullptr,
                              arguments.data(), environment.data());
@@ -71,7 +74,8 @@ void AwaitSuccess(pid_t child, const std::vector<std::string>& argv,
 
 }  // namespace
 
-std::string RunProcess(const std::vector<std::string>& argv, int most_status) {
+std::string RunProcess(const std::vector<std::string>& argv, int most_status,
+                       const std::string& folder) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   Spawn spawn;
@@ -79,7 +83,7 @@ std::string RunProcess(const std::vector<std::string>& argv, int most_status) {
                                    STDOUT_FILENO);
   pid_t child;
   try {
-    child = spawn.Start(argv);
+    child = spawn.Start(argv, folder);
   } catch (...) {
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
@@ -100,12 +104,12 @@ std::string RunProcess(const std::vector<std::string>& argv, int most_status) {
 }
 
 void RunProcessInto(const std::vector<std::string>& argv,
-                    const std::string& output_path) {
+                    const std::string& output_path, const std::string& folder) {
   Spawn spawn;
   posix_spawn_file_actions_addopen(spawn.actions(), STDOUT_FILENO,
                                    output_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  AwaitSuccess(spawn.Start(argv), argv, 0);
+  AwaitSuccess(spawn.Start(argv, folder), argv, 0);
 }
 
 }  // namespace vorplex::bench

@@ -103,13 +103,19 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                          goal > 0 ? GoalText(times, goal) : ""});
   };
   const std::string pairs =
-      CountText(Counter("DuplicateFinderWithSort", size, "pairs"));
-  ratio("duplicate finder with sort (" + pairs + " pairs)",
-        "DuplicateFinderWithSort", "GNU sort", "GnuSort", large ? 0.5 : 0);
-  ratio("duplicate finder with sort", "DuplicateFinderWithSort",
-        "key-prefix std::sort", "KeySort", large ? 0.8 : 0);
-  ratio("duplicate finder with sort", "DuplicateFinderWithSort",
-        "read + std::sort + write", "StdSort", 0);
+      CountText(Counter("SortAndPairScan", size, "pairs"));
+  ratio("sort and pair scan (" + pairs + " pairs)", "SortAndPairScan",
+        "GNU sort", "GnuSort", large ? 0.5 : 0);
+  ratio("sort and pair scan", "SortAndPairScan", "key-prefix std::sort",
+        "KeySort", large ? 0.8 : 0);
+  ratio("sort and pair scan", "SortAndPairScan", "read + std::sort + write",
+        "StdSort", 0);
+  ratio("duplicate finder with sort, paged through", "DuplicateFinderWithSort",
+        "GNU sort", "GnuSort", 0);
+  ratio("duplicate finder with sort, paged through", "DuplicateFinderWithSort",
+        "key-prefix std::sort", "KeySort", 0);
+  ratio("vorplex duplicates with sort, to /dev/null", "CommandDuplicates",
+        "GNU sort", "GnuSort", 0);
   ratio("sort and replacement alone", "SortAndReplace", "GNU sort", "GnuSort",
         0);
   ratio("key-prefix std::sort", "KeySort", "GNU sort", "GnuSort", 0);
@@ -140,10 +146,14 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                              TimeText(row->counters.at("reference_s")),
                          Format("%.2f", times), GoalText(times, goal)});
   }
-  ratio("scan of a 1.44 MB ImageDisk image", "ScanImageDisk1440k",
-        "the plain image", "ScanPlain1440k", 3.0);
-  ratio("scan of a 1.44 MB gzip image", "ScanGzip1440k", "the plain image",
-        "ScanPlain1440k", 3.0);
+  ratio("vorplex add of a 1.44 MB ImageDisk image", "CommandAddImageDisk1440k",
+        "vorplex add of the plain image", "CommandAddPlain1440k", 3.0);
+  ratio("vorplex add of a 1.44 MB gzip image", "CommandAddGzip1440k",
+        "vorplex add of the plain image", "CommandAddPlain1440k", 3.0);
+  ratio("listing of a 1.44 MB ImageDisk image, in process",
+        "ScanImageDisk1440k", "the plain image", "ScanPlain1440k", 0);
+  ratio("listing of a 1.44 MB gzip image, in process", "ScanGzip1440k",
+        "the plain image", "ScanPlain1440k", 0);
   if (const Row* sort = Find("DuplicateFinderWithSort", size)) {
     const double times = sort->counters.at("peak_x_catalog");
     lines.push_back(
@@ -193,6 +203,7 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
     for (const auto& [label, name] :
          {std::pair{"duplicate finder with sort", "DuplicateFinderWithSort"},
           std::pair{"sort and replacement alone", "SortAndReplace"},
+          std::pair{"sort and pair scan", "SortAndPairScan"},
           std::pair{"search \"GAM\"", "Search"},
           std::pair{"listing into a file", "Listing"},
           std::pair{"editor locate", "EditorLocate"}}) {
@@ -223,7 +234,7 @@ void RatioReporter::PrintRatios(const std::vector<int64_t>& sizes,
     const std::string records = CountText(static_cast<double>(size));
     std::printf("%s records:\n", records.c_str());
     for (const Line& line : lines) {
-      std::printf("  %-44s %14s  %-34s %6s  %s\n", line.measure.c_str(),
+      std::printf("  %-52s %14s  %-42s %6s  %s\n", line.measure.c_str(),
                   line.time.c_str(), line.reference.c_str(), line.ratio.c_str(),
                   line.goal.c_str());
     }

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
       };
     };
     const CaseAdder add{registrar(false), registrar(true)};
-    for (auto group : {AddReferenceCases, AddFunctionCases, AddTerminalCases}) {
+    for (auto group : {AddReferenceCases, AddFunctionCases, AddCommandCases,
+                       AddTerminalCases}) {
       group(add);
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);

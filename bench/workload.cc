@@ -31,6 +31,11 @@ Workload::Workload(int64_t records)
 
 void Workload::PutCatalog() const { WriteWhole(PathOf(kCatalogFile), catalog); }
 
+void Workload::PutCatalogWithSortPending() const {
+  PutCatalog();
+  WriteWhole(PathOf(kResortFlagFile), "NEW         ");
+}
+
 void Workload::PutSortedCatalog() const {
   WriteWhole(PathOf(kCatalogFile), sorted);
   std::remove(PathOf(kResortFlagFile).c_str());

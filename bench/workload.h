@@ -34,6 +34,8 @@ struct Workload {
   }
   // Puts the generated, unsorted catalogue in place.
   void PutCatalog() const;
+  // The same with the re-sort flag set, as a scan leaves them.
+  void PutCatalogWithSortPending() const;
   // Puts the sorted catalogue in place, with no sort pending.
   void PutSortedCatalog() const;
   int64_t MatchesOf(std::string_view text) const {

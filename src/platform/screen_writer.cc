@@ -55,6 +55,13 @@ size_t LongestGlyph(const GlyphTable& glyphs) {
   return longest;
 }
 
+// Four cells as one word, to pass over unchanged cells four at a time.
+uint64_t FourCells(const Cell* cells) {
+  uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  return word;
+}
+
 }  // namespace
 
 std::string AttributeSgr(uint8_t attribute) {
@@ -64,7 +71,16 @@ std::string AttributeSgr(uint8_t attribute) {
 
 ScreenWriter::ScreenWriter(CursorShapes shapes, GlyphTable glyphs)
     : shapes_(std::move(shapes)), glyphs_(std::move(glyphs)) {
-  const size_t cell = kLongestMove + kLongestSgr + LongestGlyph(glyphs_);
+  for (int code = 0; code < 256; ++code) {
+    const std::string_view glyph = glyphs_[static_cast<uint8_t>(code)];
+    ShortGlyph& short_glyph = short_glyphs_[static_cast<size_t>(code)];
+    if (glyph.size() > sizeof short_glyph.bytes) continue;
+    std::memcpy(short_glyph.bytes, glyph.data(), glyph.size());
+    short_glyph.size = static_cast<uint8_t>(glyph.size());
+  }
+  const size_t cell =
+      kLongestMove + kLongestSgr +
+      std::max(LongestGlyph(glyphs_), sizeof(ShortGlyph::bytes));
   const size_t shape =
       std::max(shapes_.overwrite.size(), shapes_.insert.size());
   out_.resize(kHideCursor.size() + kClearScreen.size() +
@@ -112,6 +128,11 @@ std::string ScreenWriter::Update(const CellGrid& cells,
       continue;  // most rows of a frame are as they were
     }
     for (int column = 1; column <= kScreenColumns; ++column) {
+      if (!full && (column - 1) % 4 == 0 &&
+          FourCells(now + column - 1) == FourCells(was + column - 1)) {
+        column += 3;
+        continue;
+      }
       const Cell cell = now[column - 1];
       if (!full && was[column - 1] == cell) continue;
       if (!cells_written) {
@@ -123,7 +144,13 @@ std::string ScreenWriter::Update(const CellGrid& cells,
         at = PutSgr(at, cell.attribute);
         attribute_ = cell.attribute;
       }
-      at = Put(at, glyphs_[cell.character]);
+      const ShortGlyph& glyph = short_glyphs_[cell.character];
+      if (glyph.size > 0) {
+        std::memcpy(at, glyph.bytes, sizeof glyph.bytes);
+        at += glyph.size;
+      } else {
+        at = Put(at, glyphs_[cell.character]);
+      }
       // After column 80 the terminal's cursor position is not to be relied
       // on (pending wrap); the next cell is positioned afresh.
       if (column == kScreenColumns) {

@@ -3,6 +3,8 @@
 // that changed.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -54,6 +56,12 @@ class ScreenWriter {
   int column_ = 0;
   // Room for the longest update, so that it is built without a check.
   std::string out_;
+  // The glyphs of up to four bytes, copied as one word (size 0: longer).
+  struct ShortGlyph {
+    char bytes[4] = {};
+    uint8_t size = 0;
+  };
+  std::array<ShortGlyph, 256> short_glyphs_;
 };
 
 }  // namespace vorplex

@@ -4,6 +4,8 @@
 // terminal does, counting the bytes a real terminal would receive.
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -17,9 +19,32 @@
 
 namespace vorplex::bench {
 
+// The kernel's coarse monotonic clock: read for every line at a fraction
+// of the precise clock's cost, which the user's terminal does not pay for
+// every line either. It runs in steps of resolution().
+struct CoarseClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<CoarseClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return time_point(std::chrono::seconds(now.tv_sec) +
+                      std::chrono::nanoseconds(now.tv_nsec));
+  }
+  static duration resolution() {
+    timespec step{};
+    ::clock_getres(CLOCK_MONOTONIC_COARSE, &step);
+    return std::chrono::seconds(step.tv_sec) +
+           std::chrono::nanoseconds(step.tv_nsec);
+  }
+};
+
 class BenchTerminal : public Terminal {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = CoarseClock;
   static constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
 
   void Type(std::string_view characters) {
@@ -39,7 +64,8 @@ class BenchTerminal : public Terminal {
     CopyChangedRows(cells, frame_, changed_rows);
     cursor_ = cursor;
     Clock::time_point now = Clock::now();
-    if (urgent || now - last_sent_ >= kFrameInterval) {
+    // One step more, so that frames are never closer than the interval.
+    if (urgent || now - last_sent_ >= kFrameInterval + clock_step_) {
       Send(now);
     } else {
       pending_ = true;
@@ -81,6 +107,7 @@ class BenchTerminal : public Terminal {
   CursorView cursor_;
   bool pending_ = false;
   Clock::time_point last_sent_;
+  Clock::duration clock_step_ = Clock::resolution();
   int64_t shows_ = 0;
   int64_t updates_ = 0;
   int64_t bytes_ = 0;

@@ -1,6 +1,7 @@
 #include "catalog/duplicate_pairs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -55,20 +56,26 @@ void ScanDuplicatePairs(
   // nothing.
   RecordBlocks records(files, kCatalogNumber, kCatalogRecordLength, 1,
                        count + 1);
-  // Only the records of a pair are decoded.
+  // Only the records of a pair are decoded. The two neighbours take turns
+  // in two images, so that each record is copied and its base name found
+  // once.
   DuplicatePair pair;
-  CatalogImage first = ImageOf(records.Next());
+  std::array<CatalogImage, 2> images;
+  size_t first = 0;
+  images[first] = ImageOf(records.Next());
+  BaseName base1(images[first]);
   for (int64_t record = 1; record <= count; ++record) {
-    const CatalogImage second = ImageOf(records.Next());
-    const BaseName base1(first);
-    const BaseName base2(second);
+    const size_t second = 1 - first;
+    images[second] = ImageOf(records.Next());
+    const BaseName base2(images[second]);
     if (base1.text == base2.text) {
-      pair.first = CatalogRecord::Decode(first);
-      pair.second = CatalogRecord::Decode(second);
+      pair.first = CatalogRecord::Decode(images[first]);
+      pair.second = CatalogRecord::Decode(images[second]);
       pair.note = PairNote(pair.first, base1, pair.second, base2);
       found(pair);
     }
     first = second;
+    base1 = base2;
   }
 }
 

@@ -69,7 +69,9 @@ class HostTerminal : public Terminal {
     } else if (!pending_) {
       pending_ = true;
       pending_since_ = Clock::now();
-      flusher_wake_.notify_one();
+      // A helper still looking in at every interval sees the frame without
+      // a wake-up, which would cost more than the page itself.
+      if (flusher_asleep_) flusher_wake_.notify_one();
     }
   }
 
@@ -129,11 +131,20 @@ class HostTerminal : public Terminal {
     return thread;
   }
 
+  // A frame waits at most one interval after its first change. While
+  // frames keep coming the helper looks in once an interval; after an
+  // interval without one it sleeps until woken.
   void FlushDeferredFrames() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
       if (!pending_) {
-        flusher_wake_.wait(lock);
+        if (flusher_wake_.wait_for(lock, kFrameInterval) ==
+                std::cv_status::timeout &&
+            !pending_ && !stop_) {
+          flusher_asleep_ = true;
+          flusher_wake_.wait(lock, [this] { return pending_ || stop_; });
+          flusher_asleep_ = false;
+        }
       } else if (Clock::now() < pending_since_ + kFrameInterval) {
         flusher_wake_.wait_until(lock, pending_since_ + kFrameInterval);
       } else {
@@ -178,6 +189,7 @@ class HostTerminal : public Terminal {
   bool pending_ = false;
   Clock::time_point pending_since_;
   bool stop_ = false;
+  bool flusher_asleep_ = false;
   bool size_checked_ = false;
   bool too_small_ = false;
   ScreenWriter writer_;

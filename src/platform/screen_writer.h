@@ -3,9 +3,10 @@
 // that changed.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/glyph_table.h"
 #include "platform/terminal.h"
@@ -27,8 +28,7 @@ std::string AttributeSgr(uint8_t attribute);
 class ScreenWriter {
  public:
   explicit ScreenWriter(CursorShapes shapes = {},
-                        GlyphTable glyphs = GlyphTable::Utf8())
-      : shapes_(std::move(shapes)), glyphs_(std::move(glyphs)) {}
+                        GlyphTable glyphs = GlyphTable::Utf8());
 
   // The bytes that show `cells` and the cursor; empty when the terminal
   // already shows them. The cursor is hidden while cells are written.
@@ -41,7 +41,8 @@ class ScreenWriter {
   }
 
  private:
-  void MoveTo(std::string& out, int row, int column);
+  // Puts the positioning to `row` and `column` at `at`; returns its end.
+  char* PutMove(char* at, int row, int column);
 
   CursorShapes shapes_;
   GlyphTable glyphs_;
@@ -53,6 +54,14 @@ class ScreenWriter {
   int attribute_ = -1;
   int row_ = 0;
   int column_ = 0;
+  // Room for the longest update, so that it is built without a check.
+  std::string out_;
+  // The glyphs of up to four bytes, copied as one word (size 0: longer).
+  struct ShortGlyph {
+    char bytes[4] = {};
+    uint8_t size = 0;
+  };
+  std::array<ShortGlyph, 256> short_glyphs_;
 };
 
 }  // namespace vorplex

@@ -1,6 +1,7 @@
 #include "shell/console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace vorplex {
@@ -129,6 +130,15 @@ constexpr bool IsScreenControl(uint8_t code) {
   return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
 }
 
+// Whether one of the eight bytes at `bytes` is below 32, where every
+// control lies.
+bool HasCodeBelow32(const char* bytes) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return ((word - kOnes * 32) & ~word & kOnes * 0x80) != 0;
+}
+
 }  // namespace
 
 void Console::ScreenText(std::string_view text) {
@@ -145,12 +155,19 @@ void Console::ScreenText(std::string_view text) {
     const size_t end = std::min(
         text.size(), at + static_cast<size_t>(kScreenColumns - column_ + 1));
     changed_rows_ |= 1u << (row_ - 1);
-    Cell* cell = &screen_.at(row_, column_);
+    const char* const glyphs = text.data() + at;
+    const size_t room = end - at;
     size_t run = 0;
-    for (; at + run < end; ++run) {
-      const auto glyph = static_cast<uint8_t>(text[at + run]);
-      if (IsScreenControl(glyph)) break;
-      cell[run] = Cell{glyph, attribute_};
+    while (run + 8 <= room && !HasCodeBelow32(glyphs + run)) run += 8;
+    while (run < room && !IsScreenControl(static_cast<uint8_t>(glyphs[run]))) {
+      ++run;
+    }
+    // Locals: a cell store could otherwise change the attribute and the
+    // text as far as the compiler knows, and the copy would not vectorize.
+    Cell* const cells = &screen_.at(row_, column_);
+    const uint8_t attribute = attribute_;
+    for (size_t i = 0; i < run; ++i) {
+      cells[i] = Cell{static_cast<uint8_t>(glyphs[i]), attribute};
     }
     column_ += static_cast<int>(run);
     if (column_ > kScreenColumns) {

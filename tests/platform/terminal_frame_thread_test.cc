@@ -49,5 +49,30 @@ TEST(FrameThread, AResizeWhileAFrameWaitsRepaintsTheWholeScreen) {
   EXPECT_NE(end.output.find('X'), std::string::npos);
 }
 
+// Frames that need not be shown at once still go out on their own, each
+// after the frame thread has gone idle. The child ends without closing the
+// terminal, so only the frame thread can have sent them.
+TEST(FrameThread, DeferredFramesGoOutWithoutAnotherShow) {
+  ChildEnd end = RunOnOwnTerminal([] {
+    std::string error;
+    auto terminal = OpenHostTerminal("UTF-8", error);
+    if (!terminal) _exit(90);
+    CellGrid cells{};
+    terminal->Show(cells, CursorView{}, kAllRows, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cells[0].character = 'P';
+    terminal->Show(cells, CursorView{}, 1u, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cells[1].character = 'Q';
+    terminal->Show(cells, CursorView{}, 1u, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    _exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  EXPECT_NE(end.output.find('P'), std::string::npos);
+  EXPECT_NE(end.output.find('Q'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vorplex::testing

@@ -185,6 +185,32 @@ TEST(ScreenWriter, InvalidateRepaintsEverything) {
   ExpectShows(screen, grid, CursorView{1, 1, false});
 }
 
+// One cell changed in its character alone, its colour alone or its blink
+// bit alone, at each place in a group of four cells and in the last column,
+// in a row where nothing else changed.
+TEST(ScreenWriter, ASingleCellChangeIsShownWhereverItLies) {
+  struct Change {
+    int column;
+    Cell cell;
+  };
+  const Change changes[] = {
+      {1, Cell{'A', 0x1E}},  {2, Cell{' ', 0x1F}},  {3, Cell{' ', 0x9E}},
+      {4, Cell{'B', 0x1E}},  {5, Cell{' ', 0x2E}},  {40, Cell{'C', 0x1E}},
+      {79, Cell{' ', 0x1A}}, {80, Cell{' ', 0x4E}}, {80, Cell{'D', 0x4E}},
+  };
+  for (const Change& change : changes) {
+    CellGrid grid = BlankGrid(0x1E);
+    ScreenWriter writer;
+    AnsiScreen screen;
+    screen.Feed(writer.Update(grid, CursorView{1, 1, false}));
+    CellAt(grid, 12, change.column) = change.cell;
+    const std::string bytes = writer.Update(grid, CursorView{1, 1, false});
+    EXPECT_FALSE(bytes.empty()) << "column " << change.column;
+    screen.Feed(bytes);
+    ExpectShows(screen, grid, CursorView{1, 1, false});
+  }
+}
+
 // Frames that change in runs, in single cells, in the last column and all
 // over: the terminal must end up showing each frame exactly.
 TEST(ScreenWriter, TerminalShowsEveryFrameOfARandomSequence) {

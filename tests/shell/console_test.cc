@@ -158,6 +158,36 @@ TEST_F(ConsoleTest, ControlCharacters) {
   }
 }
 
+// Controls within a text of eight glyphs or more, among glyphs above 127
+// and after a glyph below 32, act as in a short text.
+TEST_F(ConsoleTest, ControlsInLongTexts) {
+  const ControlCase cases[] = {
+      {"left among the first eight",
+       "ABC\x1d"
+       "DEFGHIJ",
+       5, 14, "    ABDEFGHIJ       "},
+      {"right among the second eight",
+       "ABCDEFGHI\x1c"
+       "KLMNOPQR",
+       5, 23, "    ABCDEFGHI KLMNOP"},
+      {"tab after box lines", "\xCD\xCD\xCD\txxxxxxxx", 5, 17,
+       "    \xCD\xCD\xCD xxxxxxxx    "},
+      {"line feed after a low glyph",
+       "\x01"
+       "BC\nDEFGHIJ",
+       6, 8,
+       "    \x01"
+       "BC             "},
+  };
+  for (const ControlCase& c : cases) {
+    console().ClearScreen();
+    console().PrintAt(5, 5, c.text, false);
+    EXPECT_EQ(screen().Text(5, 1, 20), c.row5) << c.name;
+    EXPECT_EQ(console().row(), c.row) << c.name;
+    EXPECT_EQ(console().column(), c.column) << c.name;
+  }
+}
+
 TEST_F(ConsoleTest, BeepAndFormFeedControls) {
   console().PrintAt(5, 5, "a\ab", false);
   EXPECT_EQ(test_.terminal.beeps(), 1);

@@ -38,7 +38,10 @@ std::string_view RecordLine(std::span<const uint8_t> image, LineRoom& line) {
   NumberRoom room;
   const std::string_view number =
       NumberText(Number(CatalogRecord::DiskNumberOf(image)), room);
-  std::memcpy(at, number.data(), number.size());
+  // A copy of fixed size (a disk number has at most six characters), the
+  // rest overwritten by the fields after it.
+  static_assert(kFileNameField.length + sizeof(uint64_t) <= sizeof(LineRoom));
+  std::memcpy(at, number.data(), sizeof(uint64_t));
   at += number.size();
   *at++ = ' ';
   PutField<kDescriptionField.length>(at, CatalogRecord::DescriptionOf(image));

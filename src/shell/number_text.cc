@@ -1,6 +1,7 @@
 #include "shell/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +97,23 @@ std::string SingleText(float value) {
   return sign + FixedText(number);
 }
 
+// A blank and the digits of 0 to 9999, without a branch on their count
+// (disk numbers come in no predictable order).
+std::string_view SmallWholeText(int32_t value, NumberRoom& room) {
+  const auto whole = static_cast<uint32_t>(value);
+  const size_t digits = 1 + static_cast<size_t>(whole >= 10) +
+                        static_cast<size_t>(whole >= 100) +
+                        static_cast<size_t>(whole >= 1000);
+  const std::array<char, 4> four = {
+      static_cast<char>('0' + whole / 1000),
+      static_cast<char>('0' + whole / 100 % 10),
+      static_cast<char>('0' + whole / 10 % 10),
+      static_cast<char>('0' + whole % 10)};
+  room[0] = ' ';
+  std::memcpy(room.data() + 1, four.data() + 4 - digits, 4);
+  return std::string_view(room.data(), digits + 1);
+}
+
 }  // namespace
 
 std::string NumberText(const Number& number) {
@@ -111,6 +129,7 @@ std::string_view NumberText(const Number& number, NumberRoom& room) {
     return std::string_view(room.data(), length);
   }
   const int32_t value = number.integer();
+  if (value >= 0 && value < 10000) return SmallWholeText(value, room);
   char* start = room.data();
   if (value >= 0) *start++ = ' ';
   const char* end = std::to_chars(start, room.data() + room.size(), value).ptr;

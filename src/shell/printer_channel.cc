@@ -13,6 +13,7 @@ namespace vorplex {
 
 void PrinterChannel::WriteNow(std::string_view bytes) {
   if (bytes.empty()) return;
+  room_ = {};
   traps_.Attempt([&] {
     if (!open_) {
       port_.Open();
@@ -146,8 +147,35 @@ void PrinterChannel::Send(std::string_view bytes) {
   Write(bytes.substr(start));
 }
 
+void PrinterChannel::Gather(std::string_view bytes) {
+  if (pending_.empty() && lent_ == 0 && room_.empty() && open_) {
+    room_ = port_.LendRoom();
+    if (bytes.size() <= room_.size()) {
+      std::memcpy(room_.data(), bytes.data(), bytes.size());
+      lent_ = bytes.size();
+      return;
+    }
+  }
+  ReturnRoom();
+  pending_.append(bytes);
+}
+
+void PrinterChannel::ReturnRoom() {
+  if (lent_ > 0) {
+    pending_.assign(reinterpret_cast<const char*>(room_.data()), lent_);
+    lent_ = 0;
+  }
+  room_ = {};
+}
+
 void PrinterChannel::Release() {
   if (held_ == 0 || --held_ > 0) return;
+  if (lent_ > 0) {
+    port_.Commit(lent_);
+    room_ = room_.subspan(lent_);
+    lent_ = 0;
+    return;
+  }
   struct Emptied {
     std::string& bytes;
     ~Emptied() { bytes.clear(); }
@@ -158,15 +186,18 @@ void PrinterChannel::Release() {
 void PrinterChannel::Abandon() {
   if (held_ == 0 || --held_ > 0) return;
   pending_.clear();
+  lent_ = 0;
 }
 
 void PrinterChannel::Flush() {
   if (!open_) return;
+  ReturnRoom();
   traps_.Attempt([&] { port_.Flush(); });
 }
 
 void PrinterChannel::Close() {
   if (!open_) return;
+  ReturnRoom();
   open_ = false;
   traps_.Attempt([&] { port_.Close(); });
 }

@@ -29,6 +29,9 @@ class Console {
   void MoveCursor(int row, int column);
 
   void PrintText(Target target, std::string_view text, bool line_end);
+  // PrintText on the printer, of a text whose PrintableCount the caller has
+  // taken: `printable`.
+  void PrintCountedText(std::string_view text, int printable);
   void PrintNumber(Target target, const Number& number, bool line_end);
   void TabTo(Target target, int column);
   void LineEnd(Target target);
@@ -66,6 +69,8 @@ class Console {
   void ScreenGlyph(uint8_t code);
   void ScreenLineEnd();
   void PrinterText(std::string_view text);
+  // Ends the line first when an item of `length` bytes breaks the fit rule.
+  void FitItem(Target target, size_t length);
   // The print position: the column the next character goes to (81 while a
   // line end is pending).
   int Position(Target target) const;
@@ -111,6 +116,16 @@ class PrintStatement {
   }
   PrintStatement& Text(std::string_view text) {
     console_.PrintText(target_, text, false);
+    return *this;
+  }
+  // Text of which PrintableCount is `printable` (the count is taken where
+  // it costs least); on the screen, Text.
+  PrintStatement& CountedText(std::string_view text, int printable) {
+    if (target_ == Target::kPrinter) {
+      console_.PrintCountedText(text, printable);
+    } else {
+      console_.PrintText(target_, text, false);
+    }
     return *this;
   }
   PrintStatement& Num(const Number& number) {

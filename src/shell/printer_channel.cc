@@ -56,8 +56,8 @@ size_t PrintableRunEnd(std::string_view bytes, size_t from) {
   return from;
 }
 
-// How many bytes of a line are printable (32 and above), or -1 when one of
-// them moves the head back (CR or BS).
+}  // namespace
+
 int PrintableCount(std::string_view bytes) {
   const char* data = bytes.data();
   const size_t size = bytes.size();
@@ -107,17 +107,18 @@ int PrintableCount(std::string_view bytes) {
   return printable;
 }
 
-}  // namespace
-
 void PrinterChannel::Send(std::string_view bytes) {
+  const bool fits = bytes.size() < static_cast<size_t>(80 - head_column_);
+  SendCounted(bytes, fits ? PrintableCount(bytes) : -1);
+}
+
+void PrinterChannel::SendCounted(std::string_view bytes, int printable) {
   // Bytes too few to reach the 80th column, none of them moving the head
   // back, need no line end: the head moves by the printable ones.
-  if (bytes.size() < static_cast<size_t>(80 - head_column_)) {
-    if (const int printable = PrintableCount(bytes); printable >= 0) {
-      head_column_ += printable;
-      Write(bytes);
-      return;
-    }
+  if (printable >= 0 && bytes.size() < static_cast<size_t>(80 - head_column_)) {
+    head_column_ += printable;
+    Write(bytes);
+    return;
   }
   size_t start = 0;
   size_t at = 0;

@@ -13,6 +13,10 @@
 
 namespace vorplex {
 
+// How many of `bytes` are printable (32 and above), or -1 when one of them
+// moves the head back (CR or BS).
+int PrintableCount(std::string_view bytes);
+
 class PrinterChannel {
  public:
   PrinterChannel(PrinterPort& port, Traps& traps)
@@ -21,6 +25,8 @@ class PrinterChannel {
   // Sends the bytes unchanged and at once, each write through the traps;
   // while the channel is held they wait for Release instead.
   void Send(std::string_view bytes);
+  // Send of bytes whose PrintableCount the caller has taken: `printable`.
+  void SendCounted(std::string_view bytes, int printable);
   // Sends CR LF: the head returns to column 0.
   void SendLineEnd() {
     head_column_ = 0;

@@ -1,7 +1,7 @@
 #include "shell/number_text.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -98,20 +98,22 @@ std::string SingleText(float value) {
 }
 
 // A blank and the digits of 0 to 9999, without a branch on their count
-// (disk numbers come in no predictable order).
+// (disk numbers come in no predictable order), in one eight-byte store that
+// a copy of eight bytes from the room can take straight from the store.
 std::string_view SmallWholeText(int32_t value, NumberRoom& room) {
-  const auto whole = static_cast<uint32_t>(value);
-  const size_t digits = 1 + static_cast<size_t>(whole >= 10) +
-                        static_cast<size_t>(whole >= 100) +
-                        static_cast<size_t>(whole >= 1000);
-  const std::array<char, 4> four = {
-      static_cast<char>('0' + whole / 1000),
-      static_cast<char>('0' + whole / 100 % 10),
-      static_cast<char>('0' + whole / 10 % 10),
-      static_cast<char>('0' + whole % 10)};
-  room[0] = ' ';
-  std::memcpy(room.data() + 1, four.data() + 4 - digits, 4);
-  return std::string_view(room.data(), digits + 1);
+  const auto whole = static_cast<uint64_t>(value);
+  const int digits = 1 + static_cast<int>(whole >= 10) +
+                     static_cast<int>(whole >= 100) +
+                     static_cast<int>(whole >= 1000);
+  // The characters in memory order, low byte first: four digits, leading
+  // zeros included, then those dropped by the shift.
+  const uint64_t four = ('0' + whole / 1000) | ('0' + whole / 100 % 10) << 8 |
+                        ('0' + whole / 10 % 10) << 16 |
+                        ('0' + whole % 10) << 24;
+  const uint64_t text = ' ' | (four >> (8 * (4 - digits))) << 8;
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(room.data(), &text, sizeof text);
+  return std::string_view(room.data(), static_cast<size_t>(digits) + 1);
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ RecordLine FormatRecordLine(std::span<const uint8_t> image, LineRoom& line) {
   if (printable >= 0) {
     const uint8_t low = image[kDiskNumberField.offset];
     const uint8_t high = image[kDiskNumberField.offset + 1];
-    printable += static_cast<int>(number.size()) + 1 - (low >= 32) -
-                 (high >= 32);
+    printable +=
+        static_cast<int>(number.size()) + 1 - (low >= 32) - (high >= 32);
   }
   return {text, printable};
 }

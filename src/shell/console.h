@@ -105,7 +105,8 @@ class PrintStatement {
     }
   }
   // Sends a printer statement that was not ended; one cut short by an
-  // exception is dropped.
+  // exception is dropped (as is one left unended by a destructor that runs
+  // while an exception passes).
   ~PrintStatement() noexcept(false) { Finish(); }
   PrintStatement(const PrintStatement&) = delete;
   PrintStatement& operator=(const PrintStatement&) = delete;
@@ -148,7 +149,8 @@ class PrintStatement {
   void Finish() {
     if (!holding_) return;
     holding_ = false;
-    if (std::uncaught_exceptions() > exceptions_) {
+    // Asked only here: the count costs a call into the runtime.
+    if (std::uncaught_exceptions() > 0) {
       console_.printer().Abandon();
     } else {
       console_.printer().Release();
@@ -158,7 +160,6 @@ class PrintStatement {
   Console& console_;
   Target target_;
   bool holding_ = false;
-  int exceptions_ = std::uncaught_exceptions();
 };
 
 }  // namespace vorplex

@@ -1,6 +1,7 @@
 #include "shell/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -97,6 +98,18 @@ std::string SingleText(float value) {
   return sign + FixedText(number);
 }
 
+// The two digits of 0 to 99, the tens in the low byte.
+uint64_t DigitPair(uint64_t value) {
+  static constexpr auto kPairs = [] {
+    std::array<uint16_t, 100> pairs{};
+    for (int i = 0; i < 100; ++i) {
+      pairs[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+    }
+    return pairs;
+  }();
+  return kPairs[value];
+}
+
 // A blank and the digits of 0 to 9999, without a branch on their count
 // (disk numbers come in no predictable order), in one eight-byte store that
 // a copy of eight bytes from the room can take straight from the store.
@@ -107,9 +120,7 @@ std::string_view SmallWholeText(int32_t value, NumberRoom& room) {
                      static_cast<int>(whole >= 1000);
   // The characters in memory order, low byte first: four digits, leading
   // zeros included, then those dropped by the shift.
-  const uint64_t four = ('0' + whole / 1000) | ('0' + whole / 100 % 10) << 8 |
-                        ('0' + whole / 10 % 10) << 16 |
-                        ('0' + whole % 10) << 24;
+  const uint64_t four = DigitPair(whole / 100) | DigitPair(whole % 100) << 16;
   const uint64_t text = ' ' | (four >> (8 * (4 - digits))) << 8;
   static_assert(std::endian::native == std::endian::little);
   std::memcpy(room.data(), &text, sizeof text);

@@ -33,9 +33,9 @@ void PutField(char*& at, std::string_view field) {
   at += kWidth;
 }
 
-// The record line and its PrintableCount. Whether the fields are printable
-// is asked of the record image, written long before; the line just written
-// would be read back slowly.
+// The record line and its PrintableCount, taken over the record image,
+// which was written long before (the line just written would be read back
+// slowly), with the disk number's two bytes left out.
 struct RecordLine {
   std::string_view text;
   int printable;
@@ -58,14 +58,19 @@ RecordLine FormatRecordLine(std::span<const uint8_t> image, LineRoom& line) {
   const std::string_view text(line.data(),
                               static_cast<size_t>(at - line.data()));
 
-  static_assert(kVersionField.offset ==
-                kDescriptionField.offset + kDescriptionField.length);
-  const bool printable =
-      AllPrintable(CatalogRecord::FileNameOf(image)) &&
-      AllPrintable(ImageText(image, kDescriptionField.offset,
-                             kDescriptionField.length + kVersionField.length));
-  return {text,
-          printable ? static_cast<int>(text.size()) : PrintableCount(text)};
+  // A CR or BS among the disk number's bytes gives -1 too: the channel then
+  // counts the line itself.
+  static_assert(kFileNameField.offset == 0 &&
+                kVersionField.offset + kVersionField.length ==
+                    kCatalogRecordLength);
+  int printable = PrintableCount(ImageText(image, 0, kCatalogRecordLength));
+  if (printable >= 0) {
+    const uint8_t low = image[kDiskNumberField.offset];
+    const uint8_t high = image[kDiskNumberField.offset + 1];
+    printable +=
+        static_cast<int>(number.size()) + 1 - (low >= 32) - (high >= 32);
+  }
+  return {text, printable};
 }
 
 }  // namespace

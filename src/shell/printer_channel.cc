@@ -107,39 +107,6 @@ int PrintableCount(std::string_view bytes) {
   return printable;
 }
 
-bool AllPrintable(std::string_view bytes) {
-  const char* data = bytes.data();
-  const size_t size = bytes.size();
-#ifdef __SSE2__
-  if (size >= 16) {
-    // The smallest byte of all, the last sixteen overlapping those before.
-    __m128i least =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
-    for (size_t from = 0; from + 16 < size; from += 16) {
-      least = _mm_min_epu8(
-          least,
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from)));
-    }
-    const __m128i below = _mm_set1_epi8(31);
-    return _mm_movemask_epi8(
-               _mm_cmpeq_epi8(_mm_min_epu8(least, below), least)) == 0;
-  }
-#endif
-  if (size >= 8) {
-    // The first and the last eight bytes, overlapping.
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    uint64_t first;
-    uint64_t last;
-    std::memcpy(&first, data, 8);
-    std::memcpy(&last, data + size - 8, 8);
-    const auto has_control = [](uint64_t eight) {
-      return ((eight - 32 * kOnes) & ~eight & 128 * kOnes) != 0;
-    };
-    return !has_control(first) && !has_control(last);
-  }
-  return PrintableCount(bytes) == static_cast<int>(size);
-}
-
 void PrinterChannel::Send(std::string_view bytes) {
   const bool fits = bytes.size() < static_cast<size_t>(80 - head_column_);
   SendCounted(bytes, fits ? PrintableCount(bytes) : -1);

@@ -16,9 +16,6 @@ namespace vorplex {
 // How many of `bytes` are printable (32 and above), or -1 when one of them
 // moves the head back (CR or BS).
 int PrintableCount(std::string_view bytes);
-// Whether every one of `bytes` is printable: then PrintableCount is their
-// number. Quicker than the count.
-bool AllPrintable(std::string_view bytes);
 
 class PrinterChannel {
  public:

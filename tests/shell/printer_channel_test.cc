@@ -276,24 +276,6 @@ TEST(PrinterChannel, FilePrinterGetsTheBytesOfTheStatements) {
   EXPECT_NE(recording.bytes.find("BEFORE AFTER"), std::string::npos);
 }
 
-// Every length up to past four blocks of sixteen, of printable bytes at the
-// edges (32, 127, 128, 255) and with one control byte (0 or 31) anywhere.
-TEST(PrinterChannel, AllPrintableFindsEveryControlByte) {
-  for (size_t length = 0; length <= 70; ++length) {
-    std::string text(length, ' ');
-    for (size_t at = 0; at < length; ++at)
-      text[at] = "\x20\x7f\x80\xff"[at % 4];
-    EXPECT_TRUE(AllPrintable(text)) << length;
-    for (size_t at = 0; at < length; ++at) {
-      for (const char control : {'\0', '\x1f'}) {
-        std::string with_control = text;
-        with_control[at] = control;
-        EXPECT_FALSE(AllPrintable(with_control)) << length << " " << at;
-      }
-    }
-  }
-}
-
 TEST(PrinterChannel, MissingPrinterFailsBeforeAnyByteIsSent) {
   TestProgram test;
   test.printer.open_error = 68;

@@ -30,14 +30,17 @@ HeldBytes::~HeldBytes() {
 }
 
 void HeldBytes::Add(int fd, std::span<const uint8_t> bytes) {
-  const size_t held = size();
-  std::memcpy(bytes_.get() + held, bytes.data(), bytes.size());
+  std::memcpy(FreeRoom().data(), bytes.data(), bytes.size());
+  Commit(fd, bytes.size());
+}
+
+void HeldBytes::Commit(int fd, size_t count) {
   if (fd_.load(std::memory_order_relaxed) != fd) {
     fd_.store(fd, std::memory_order_release);
   }
   // Published only once copied: a handler sees whole additions or none
   // (a release store, which needs no fence).
-  size_.store(held + bytes.size(), std::memory_order_release);
+  size_.store(size() + count, std::memory_order_release);
 }
 
 HeldBytes::Draining::Draining(HeldBytes& held) : held_(held) {

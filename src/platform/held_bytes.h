@@ -27,6 +27,13 @@ class HeldBytes {
 
   // Adds bytes for `fd`; they must fit the room left.
   void Add(int fd, std::span<const uint8_t> bytes);
+  // The room after the held bytes: bytes written there are held once
+  // Commit counts them, so a signal's handler sees whole additions or none.
+  std::span<uint8_t> FreeRoom() {
+    return {bytes_.get() + size(), room_ - size()};
+  }
+  // Holds the first `count` bytes of the free room, for `fd`.
+  void Commit(int fd, size_t count);
 
   // Hands what is held to `send` and empties the buffer however `send`
   // ends. Signals wait meanwhile, so no byte goes out twice.

@@ -80,6 +80,13 @@ class PathPrinterPort : public PrinterPort {
     Send(bytes);
   }
 
+  std::span<uint8_t> LendRoom() override {
+    if (!file_ || fd_ < 0) return {};
+    return held_.FreeRoom();
+  }
+
+  void Commit(size_t count) override { held_.Commit(fd_, count); }
+
   void Flush() override {
     if (held_.empty() || fd_ < 0) return;
     held_.Drain([&](std::span<const uint8_t> bytes) { Send(bytes); });

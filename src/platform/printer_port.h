@@ -24,6 +24,14 @@ class PrinterPort {
   // Hands over any bytes the port still holds (a file printer gathers them
   // into larger writes); called before every wait for a key.
   virtual void Flush() {}
+
+  // A port that gathers bytes may lend the free room of its buffer: bytes
+  // written there are sent as by Write once Commit counts them, and stay
+  // unsent until then. The room is valid until the next other call; empty
+  // when the port lends none.
+  virtual std::span<uint8_t> LendRoom() { return {}; }
+  // Takes the first `count` bytes of the room last lent; never fails.
+  virtual void Commit(size_t /*count*/) {}
 };
 
 // How long a printer may accept no byte, and a spooler may run on after its

@@ -9,6 +9,7 @@
 #include "catalog/catalog_listing.h"
 #include "catalog/records.h"
 #include "shell/console.h"
+#include "shell/printer_channel.h"
 #include "shell/session.h"
 #include "shell/window.h"
 
@@ -32,18 +33,44 @@ void PutField(char*& at, std::string_view field) {
   at += kWidth;
 }
 
-std::string_view RecordLine(std::span<const uint8_t> image, LineRoom& line) {
+// The record line and its PrintableCount, taken over the record image,
+// which was written long before (the line just written would be read back
+// slowly), with the disk number's two bytes left out.
+struct RecordLine {
+  std::string_view text;
+  int printable;
+};
+
+RecordLine FormatRecordLine(std::span<const uint8_t> image, LineRoom& line) {
   char* at = line.data();
   PutField<kFileNameField.length>(at, CatalogRecord::FileNameOf(image));
   NumberRoom room;
   const std::string_view number =
       NumberText(Number(CatalogRecord::DiskNumberOf(image)), room);
-  std::memcpy(at, number.data(), number.size());
+  // A copy of fixed size (a disk number has at most six characters), the
+  // rest overwritten by the fields after it.
+  static_assert(kFileNameField.length + sizeof(uint64_t) <= sizeof(LineRoom));
+  std::memcpy(at, number.data(), sizeof(uint64_t));
   at += number.size();
   *at++ = ' ';
   PutField<kDescriptionField.length>(at, CatalogRecord::DescriptionOf(image));
   PutField<kVersionField.length>(at, CatalogRecord::VersionOf(image));
-  return std::string_view(line.data(), static_cast<size_t>(at - line.data()));
+  const std::string_view text(line.data(),
+                              static_cast<size_t>(at - line.data()));
+
+  // A CR or BS among the disk number's bytes gives -1 too: the channel then
+  // counts the line itself.
+  static_assert(kFileNameField.offset == 0 &&
+                kVersionField.offset + kVersionField.length ==
+                    kCatalogRecordLength);
+  int printable = PrintableCount(ImageText(image, 0, kCatalogRecordLength));
+  if (printable >= 0) {
+    const uint8_t low = image[kDiskNumberField.offset];
+    const uint8_t high = image[kDiskNumberField.offset + 1];
+    printable +=
+        static_cast<int>(number.size()) + 1 - (low >= 32) - (high >= 32);
+  }
+  return {text, printable};
 }
 
 }  // namespace
@@ -68,8 +95,9 @@ void ListingPrintout(Session& program) {
   LineRoom line;
   ListCatalogue(
       files, ListedRecords::kRounded, [&](std::span<const uint8_t> image) {
+        const RecordLine record_line = FormatRecordLine(image, line);
         PrintStatement(console, Target::kPrinter)
-            .Text(RecordLine(image, line))
+            .CountedText(record_line.text, record_line.printable)
             .End();
         if (++page_lines >= kPageEndAt) {
           PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();

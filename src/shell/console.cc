@@ -54,20 +54,29 @@ int Console::Position(Target target) const {
   return pending_ ? kScreenColumns + 1 : column_;
 }
 
-void Console::PrintText(Target target, std::string_view text, bool line_end) {
+void Console::FitItem(Target target, size_t length) {
   // Fit rule: an item longer than the room left starts a new line, unless
   // the line is still empty.
   int position = Position(target);
-  if (!text.empty() && position != 1 &&
-      text.size() > static_cast<size_t>(kScreenColumns + 1 - position)) {
+  if (length != 0 && position != 1 &&
+      length > static_cast<size_t>(kScreenColumns + 1 - position)) {
     LineEnd(target);
   }
+}
+
+void Console::PrintText(Target target, std::string_view text, bool line_end) {
+  FitItem(target, text.size());
   if (target == Target::kPrinter) {
     printer_.Send(text);
   } else {
     ScreenText(text);
   }
   if (line_end) LineEnd(target);
+}
+
+void Console::PrintCountedText(std::string_view text, int printable) {
+  FitItem(Target::kPrinter, text.size());
+  printer_.SendCounted(text, printable);
 }
 
 void Console::PrintNumber(Target target, const Number& number, bool line_end) {

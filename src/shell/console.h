@@ -29,6 +29,9 @@ class Console {
   void MoveCursor(int row, int column);
 
   void PrintText(Target target, std::string_view text, bool line_end);
+  // PrintText on the printer, of a text whose PrintableCount the caller has
+  // taken: `printable`.
+  void PrintCountedText(std::string_view text, int printable);
   void PrintNumber(Target target, const Number& number, bool line_end);
   void TabTo(Target target, int column);
   void LineEnd(Target target);
@@ -66,6 +69,8 @@ class Console {
   void ScreenGlyph(uint8_t code);
   void ScreenLineEnd();
   void PrinterText(std::string_view text);
+  // Ends the line first when an item of `length` bytes breaks the fit rule.
+  void FitItem(Target target, size_t length);
   // The print position: the column the next character goes to (81 while a
   // line end is pending).
   int Position(Target target) const;
@@ -100,7 +105,8 @@ class PrintStatement {
     }
   }
   // Sends a printer statement that was not ended; one cut short by an
-  // exception is dropped.
+  // exception is dropped (as is one left unended by a destructor that runs
+  // while an exception passes).
   ~PrintStatement() noexcept(false) { Finish(); }
   PrintStatement(const PrintStatement&) = delete;
   PrintStatement& operator=(const PrintStatement&) = delete;
@@ -111,6 +117,16 @@ class PrintStatement {
   }
   PrintStatement& Text(std::string_view text) {
     console_.PrintText(target_, text, false);
+    return *this;
+  }
+  // Text of which PrintableCount is `printable` (the count is taken where
+  // it costs least); on the screen, Text.
+  PrintStatement& CountedText(std::string_view text, int printable) {
+    if (target_ == Target::kPrinter) {
+      console_.PrintCountedText(text, printable);
+    } else {
+      console_.PrintText(target_, text, false);
+    }
     return *this;
   }
   PrintStatement& Num(const Number& number) {
@@ -133,7 +149,8 @@ class PrintStatement {
   void Finish() {
     if (!holding_) return;
     holding_ = false;
-    if (std::uncaught_exceptions() > exceptions_) {
+    // Asked only here: the count costs a call into the runtime.
+    if (std::uncaught_exceptions() > 0) {
       console_.printer().Abandon();
     } else {
       console_.printer().Release();
@@ -143,7 +160,6 @@ class PrintStatement {
   Console& console_;
   Target target_;
   bool holding_ = false;
-  int exceptions_ = std::uncaught_exceptions();
 };
 
 }  // namespace vorplex

@@ -13,6 +13,7 @@ namespace vorplex {
 
 void PrinterChannel::WriteNow(std::string_view bytes) {
   if (bytes.empty()) return;
+  room_ = {};
   traps_.Attempt([&] {
     if (!open_) {
       port_.Open();
@@ -55,8 +56,8 @@ size_t PrintableRunEnd(std::string_view bytes, size_t from) {
   return from;
 }
 
-// How many bytes of a line are printable (32 and above), or -1 when one of
-// them moves the head back (CR or BS).
+}  // namespace
+
 int PrintableCount(std::string_view bytes) {
   const char* data = bytes.data();
   const size_t size = bytes.size();
@@ -106,17 +107,18 @@ int PrintableCount(std::string_view bytes) {
   return printable;
 }
 
-}  // namespace
-
 void PrinterChannel::Send(std::string_view bytes) {
+  const bool fits = bytes.size() < static_cast<size_t>(80 - head_column_);
+  SendCounted(bytes, fits ? PrintableCount(bytes) : -1);
+}
+
+void PrinterChannel::SendCounted(std::string_view bytes, int printable) {
   // Bytes too few to reach the 80th column, none of them moving the head
   // back, need no line end: the head moves by the printable ones.
-  if (bytes.size() < static_cast<size_t>(80 - head_column_)) {
-    if (const int printable = PrintableCount(bytes); printable >= 0) {
-      head_column_ += printable;
-      Write(bytes);
-      return;
-    }
+  if (printable >= 0 && bytes.size() < static_cast<size_t>(80 - head_column_)) {
+    head_column_ += printable;
+    Write(bytes);
+    return;
   }
   size_t start = 0;
   size_t at = 0;
@@ -146,8 +148,35 @@ void PrinterChannel::Send(std::string_view bytes) {
   Write(bytes.substr(start));
 }
 
+void PrinterChannel::Gather(std::string_view bytes) {
+  if (pending_.empty() && lent_ == 0 && room_.empty() && open_) {
+    room_ = port_.LendRoom();
+    if (bytes.size() <= room_.size()) {
+      std::memcpy(room_.data(), bytes.data(), bytes.size());
+      lent_ = bytes.size();
+      return;
+    }
+  }
+  ReturnRoom();
+  pending_.append(bytes);
+}
+
+void PrinterChannel::ReturnRoom() {
+  if (lent_ > 0) {
+    pending_.assign(reinterpret_cast<const char*>(room_.data()), lent_);
+    lent_ = 0;
+  }
+  room_ = {};
+}
+
 void PrinterChannel::Release() {
   if (held_ == 0 || --held_ > 0) return;
+  if (lent_ > 0) {
+    port_.Commit(lent_);
+    room_ = room_.subspan(lent_);
+    lent_ = 0;
+    return;
+  }
   struct Emptied {
     std::string& bytes;
     ~Emptied() { bytes.clear(); }
@@ -158,15 +187,18 @@ void PrinterChannel::Release() {
 void PrinterChannel::Abandon() {
   if (held_ == 0 || --held_ > 0) return;
   pending_.clear();
+  lent_ = 0;
 }
 
 void PrinterChannel::Flush() {
   if (!open_) return;
+  ReturnRoom();
   traps_.Attempt([&] { port_.Flush(); });
 }
 
 void PrinterChannel::Close() {
   if (!open_) return;
+  ReturnRoom();
   open_ = false;
   traps_.Attempt([&] { port_.Close(); });
 }

@@ -2,6 +2,9 @@
 // closed, a head column of printable characters, CR LF after the 80th.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,10 @@
 #include "shell/traps.h"
 
 namespace vorplex {
+
+// How many of `bytes` are printable (32 and above), or -1 when one of them
+// moves the head back (CR or BS).
+int PrintableCount(std::string_view bytes);
 
 class PrinterChannel {
  public:
@@ -18,6 +25,8 @@ class PrinterChannel {
   // Sends the bytes unchanged and at once, each write through the traps;
   // while the channel is held they wait for Release instead.
   void Send(std::string_view bytes);
+  // Send of bytes whose PrintableCount the caller has taken: `printable`.
+  void SendCounted(std::string_view bytes, int printable);
   // Sends CR LF: the head returns to column 0.
   void SendLineEnd() {
     head_column_ = 0;
@@ -39,14 +48,23 @@ class PrinterChannel {
   void Abandon();
 
  private:
-  // While held, bytes only gather for the statement.
+  // While held, bytes gather for the statement: in the room the port lends
+  // while they fit it, else in pending_.
   void Write(std::string_view bytes) {
-    if (held_ > 0) {
-      pending_.append(bytes);
-    } else {
+    if (bytes.empty()) return;
+    if (held_ == 0) {
       WriteNow(bytes);
+    } else if (pending_.empty() && bytes.size() <= room_.size() - lent_) {
+      std::memcpy(room_.data() + lent_, bytes.data(), bytes.size());
+      lent_ += bytes.size();
+    } else {
+      Gather(bytes);
     }
   }
+  void Gather(std::string_view bytes);
+  // Moves the statement's bytes out of the lent room, which the port's
+  // next call ends.
+  void ReturnRoom();
   void WriteNow(std::string_view bytes);
 
   PrinterPort& port_;
@@ -55,6 +73,8 @@ class PrinterChannel {
   int head_column_ = 0;
   int held_ = 0;
   std::string pending_;
+  std::span<uint8_t> room_;  // lent by the port
+  size_t lent_ = 0;          // bytes of the held statement in room_
 };
 
 }  // namespace vorplex

@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/host_terminal.h"
 #include "platform/printer_port.h"
@@ -28,9 +31,20 @@ bool Cooked(const termios& settings) {
          (settings.c_lflag & ISIG) != 0;
 }
 
+constexpr char kWritten[] = "LINE ONE\r\n";
+constexpr char kCommitted[] = "LINE TWO\r\n";
 constexpr char kHeld[] = "LINE ONE\r\nLINE TWO\r\n";
 
-// In the child: the terminal in raw mode and a file printer holding kHeld.
+// Puts `text` into the room the port lends, and counts it when `commit`.
+void PutIntoLentRoom(PrinterPort& port, std::string_view text, bool commit) {
+  const std::span<uint8_t> room = port.LendRoom();
+  if (room.size() < text.size()) _exit(93);
+  std::memcpy(room.data(), text.data(), text.size());
+  if (commit) port.Commit(text.size());
+}
+
+// In the child: the terminal in raw mode and a file printer holding kHeld,
+// written and put into its lent room, and bytes in the room not yet counted.
 std::unique_ptr<Terminal> RawTerminalAndHeldBytes(
     const std::string& printer_file, std::unique_ptr<PrinterPort>& printer) {
   std::string error;
@@ -41,8 +55,11 @@ std::unique_ptr<Terminal> RawTerminalAndHeldBytes(
   if (Cooked(raw)) _exit(91);
   printer = MakeHostPrinterPort(printer_file);
   printer->Open();
-  const std::string held = kHeld;
-  printer->Write({reinterpret_cast<const uint8_t*>(held.data()), held.size()});
+  const std::string_view written = kWritten;
+  printer->Write(
+      {reinterpret_cast<const uint8_t*>(written.data()), written.size()});
+  PutIntoLentRoom(*printer, kCommitted, true);
+  PutIntoLentRoom(*printer, "NOT COUNTED", false);
   return terminal;
 }
 

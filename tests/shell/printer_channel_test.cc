@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/host_printer_ports.h"
 #include "shell/console.h"
 #include "shell/error_handlers.h"
 #include "support/test_program.h"
@@ -204,6 +208,72 @@ TEST(PrinterChannel, StatementCutShortByAnErrorLeavesTheChannelFree) {
   }
   console.PrintText(Target::kPrinter, "NEXT", false);
   EXPECT_EQ(test.printer.bytes, "NEXT");
+}
+
+// The same statements through a port that records each write and through a
+// file printer, which lends the room of its buffer to the channel: at the
+// 80th column, with controls, cut short, flushed midway, and past the room.
+TEST(PrinterChannel, FilePrinterGetsTheBytesOfTheStatements) {
+  TempFolder folder;
+  const std::string path = folder.PathOf("PRINTER.TXT");
+  auto file_port = MakePathPrinterPort(path);
+  RecordingPrinterPort recording;
+  Traps traps;
+  PrinterChannel to_file(*file_port, traps);
+  PrinterChannel recorded(recording, traps);
+  const auto both = [&](const std::function<void(PrinterChannel&)>& run) {
+    run(to_file);
+    run(recorded);
+  };
+  const auto statement = [&](const std::function<void(PrinterChannel&)>& run) {
+    both([&](PrinterChannel& channel) {
+      channel.Hold();
+      run(channel);
+      channel.SendLineEnd();
+      channel.Release();
+    });
+  };
+  statement([](PrinterChannel& channel) { channel.Send("HEAD"); });
+  statement([](PrinterChannel& channel) { channel.Send(Chars('a', 80)); });
+  statement([](PrinterChannel& channel) {
+    channel.Send(Chars('a', 70));
+    channel.Send(Chars('b', 9));
+    channel.Send("c");
+  });
+  statement([](PrinterChannel& channel) {
+    channel.Send(Chars('a', 13) + "\x01" + Chars('b', 70));
+    const std::string line = Chars('c', 30) + "\r" + Chars('d', 30);
+    channel.SendCounted(line, PrintableCount(line));
+    channel.SendCounted(Chars('e', 40), 40);
+  });
+  both([](PrinterChannel& channel) {
+    channel.Hold();
+    channel.Send("LOST");
+    channel.Abandon();
+    channel.Hold();
+    channel.Send("BEFORE ");
+    channel.Flush();
+    channel.Send("AFTER");
+    channel.Release();
+  });
+  // Past the end of the room, then a statement larger than the whole room.
+  for (int line = 0; line < 9000; ++line) {
+    statement([&](PrinterChannel& channel) {
+      channel.Send(std::to_string(line) + Chars('f', 60));
+    });
+  }
+  statement([](PrinterChannel& channel) { channel.Send(Chars('g', 600000)); });
+  both([](PrinterChannel& channel) { channel.Close(); });
+
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream file;
+  file << in.rdbuf();
+  EXPECT_GT(recording.bytes.size(), size_t{1200000});
+  EXPECT_TRUE(file.str() == recording.bytes)
+      << "the file's " << file.str().size() << " bytes differ from the "
+      << recording.bytes.size() << " recorded";
+  EXPECT_EQ(recording.bytes.find("LOST"), std::string::npos);
+  EXPECT_NE(recording.bytes.find("BEFORE AFTER"), std::string::npos);
 }
 
 TEST(PrinterChannel, MissingPrinterFailsBeforeAnyByteIsSent) {

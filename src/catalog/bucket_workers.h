@@ -26,6 +26,9 @@ class BucketWorkers {
   // Returns once bucket `index` is sorted, sorting it on the calling
   // thread when no worker has taken it yet.
   void Await(int index);
+  // Await, but while bucket `index` is in another thread's hands, the
+  // calling thread sorts buckets no thread has taken yet, as a worker does.
+  void AwaitHelping(int index);
 
  private:
   enum State : uint8_t { kWaiting, kTaken, kSorted };

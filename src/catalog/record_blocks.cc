@@ -228,7 +228,7 @@ bool RecordBlocks::SkipOnWorkers(std::string_view text) {
     };
     BucketWorkers workers(count, search_block);
     for (int index = 0; index < count; ++index) {
-      workers.Await(index);
+      workers.AwaitHelping(index);
       const int64_t outcome = outcomes[static_cast<size_t>(index)];
       if (outcome == kReadFailed) {
         next_ = first + index * per_block;

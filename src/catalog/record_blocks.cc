@@ -49,6 +49,24 @@ __attribute__((target("avx2"))) uint64_t CandidatesWide(const char* at,
   return found;
 }
 
+// Whether any of the 128 places from `at` holds the first and last byte.
+__attribute__((target("avx2"))) bool AnyCandidateWide(const char* at,
+                                                      size_t length,
+                                                      __m256i first,
+                                                      __m256i last) {
+  __m256i any = _mm256_setzero_si256();
+  for (size_t part = 0; part < 128; part += 32) {
+    const __m256i starts =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + part));
+    const __m256i ends = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(at + part + length - 1));
+    any =
+        _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
+                                              _mm256_cmpeq_epi8(ends, last)));
+  }
+  return _mm256_testz_si256(any, any) == 0;
+}
+
 __attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
                                                     std::string_view text,
                                                     size_t from) {
@@ -57,6 +75,11 @@ __attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
   const __m256i last = _mm256_set1_epi8(text.back());
   for (; from + length - 1 + 64 <= bytes.size(); from += 64) {
     const char* at = bytes.data() + from;
+    if (from + length - 1 + 128 <= bytes.size() &&
+        !AnyCandidateWide(at, length, first, last)) {
+      from += 64;  // and 64 more by the loop
+      continue;
+    }
     uint64_t candidates = CandidatesWide(at, length, first, last);
     while (candidates != 0) {
       const auto offset = static_cast<size_t>(__builtin_ctzll(candidates));

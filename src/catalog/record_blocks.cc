@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kBlockBytes = size_t{240} * 1024;
 // A search that has found nothing in this many blocks goes on over the
 // rest on worker threads; one that finds texts often stays on one.
-constexpr int kBlocksBeforeWorkers = 4;
+constexpr int kBlocksBeforeWorkers = 32;
 // The blocks the workers are given at a time, which bounds their
 // bookkeeping on a file of any length.
 constexpr int64_t kWorkerWindowBlocks = 4096;

@@ -147,10 +147,17 @@ void WriteHits(TestProgram& test, int count,
   test.WriteCatalog(records);
 }
 
-// A run long enough that its search goes on on worker threads (a block
-// holds 4,165 records, the workers take over after four): the first record
-// holding the text is found wherever the workers' blocks lie.
+// A block holds 4,165 records; a search that found nothing in 32 blocks
+// goes on on worker threads, whose first block starts at record
+// kWorkersFrom of a search from record 1.
+constexpr int64_t kBlock = 4165;
+constexpr int64_t kWorkersFrom = 32 * kBlock + 1;
+constexpr int kRecords = static_cast<int>(kWorkersFrom + 8 * kBlock);
+
+// The first record holding the text is found wherever the workers' blocks
+// lie.
 TEST(RecordBlocks, SkippingOnWorkersFindsTheFirstRecordHoldingTheText) {
+  constexpr int64_t kRunEnd = kWorkersFrom + 4999 + 3 * kBlock + 100;
   struct Case {
     const char* name;
     int64_t first;
@@ -159,32 +166,39 @@ TEST(RecordBlocks, SkippingOnWorkersFindsTheFirstRecordHoldingTheText) {
     std::vector<int64_t> visited;
   };
   const Case cases[] = {
-      // Blocks of the workers from record 16,661 on, every 4,165 records.
-      {"FirstAndLastRecordOfWorkerBlocks",
+      {"FirstRecordOfAWorkerBlock",
        1,
-       60000,
-       {16661, 29155, 45820, 49984, 49985, 60000},
-       {16661, 29155, 45820, 49984, 49985, 60000}},
-      {"SeveralBlocksHoldIt",
+       kRecords,
+       {kWorkersFrom + 2 * kBlock},
+       {kWorkersFrom + 2 * kBlock}},
+      {"LastRecordOfAWorkerBlock",
        1,
-       60000,
-       {30000, 31000, 36000, 41000, 58000},
-       {30000, 31000, 36000, 41000, 58000}},
-      {"RunEndsInAWorkerBlock", 5000, 45819, {4999, 45820}, {}},
-      {"LastRecordOfTheRun", 5000, 45819, {45819, 45820}, {45819}},
-      {"NoRecordHoldsIt", 1, 60000, {}, {}},
+       kRecords,
+       {kWorkersFrom + 3 * kBlock - 1},
+       {kWorkersFrom + 3 * kBlock - 1}},
+      {"SeveralWorkerBlocksHoldIt",
+       1,
+       kRecords,
+       {kWorkersFrom + kBlock + 5, kWorkersFrom + 2 * kBlock + 6,
+        kWorkersFrom + 5 * kBlock, kRecords},
+       {kWorkersFrom + kBlock + 5, kWorkersFrom + 2 * kBlock + 6,
+        kWorkersFrom + 5 * kBlock, kRecords}},
+      {"RunEndsInAWorkerBlock", 5000, kRunEnd, {4999, kRunEnd + 1}, {}},
+      {"LastRecordOfTheRun", 5000, kRunEnd, {kRunEnd, kRunEnd + 1}, {kRunEnd}},
+      {"NoRecordHoldsIt", 1, kRecords, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestProgram test;
-    WriteHits(test, 60000, c.holding);
+    WriteHits(test, kRecords, c.holding);
     EXPECT_EQ(Visited(test, c.first, c.last, "HIT"), c.visited);
   }
   // The workers' last blocks lie past the end of the file.
   TestProgram test;
-  WriteHits(test, 40000, {39999, 40000});
-  EXPECT_EQ(Visited(test, 2, 70000, "HIT"),
-            (std::vector<int64_t>{39999, 40000}));
+  const int64_t end = kWorkersFrom + kBlock;
+  WriteHits(test, static_cast<int>(end), {end - 1, end});
+  EXPECT_EQ(Visited(test, 2, end + 5 * kBlock, "HIT"),
+            (std::vector<int64_t>{end - 1, end}));
 }
 
 // The real files, read on several threads at once, whose reads at one
@@ -232,19 +246,19 @@ class FailingAtOffset : public HostFiles {
 // A worker's failed read is made again through the traps: an error that
 // persists reaches the trap in force once, and its retry reads the block.
 TEST(RecordBlocks, AFailedReadOnAWorkerGoesToTheTrap) {
-  constexpr int64_t kFailingBlock = 16661 + 2 * 4165;  // a worker's block
+  constexpr int64_t kFailingBlock = kWorkersFrom + 2 * kBlock;
   TestProgram test([](std::unique_ptr<HostFiles> real, const std::string&) {
     return std::make_unique<FailingAtOffset>(
         std::move(real), (kFailingBlock - 1) * kCatalogRecordLength, 2);
   });
-  WriteHits(test, 60000, {kFailingBlock + 7, 59000});
+  WriteHits(test, kRecords, {kFailingBlock + 7, kRecords - 1000});
   std::vector<int> trapped;
   test.program.traps().ArmDrive([&](int number) {
     trapped.push_back(number);
     return TrapAnswer::kRetry;
   });
-  EXPECT_EQ(Visited(test, 1, 60000, "HIT"),
-            (std::vector<int64_t>{kFailingBlock + 7, 59000}));
+  EXPECT_EQ(Visited(test, 1, kRecords, "HIT"),
+            (std::vector<int64_t>{kFailingBlock + 7, kRecords - 1000}));
   EXPECT_EQ(trapped, std::vector<int>{57});
 }
 

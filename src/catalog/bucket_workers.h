@@ -1,6 +1,7 @@
 // Sorts the buckets of the sort on a pool of worker threads while the
 // program's thread takes them in output order; the pool is joined before
-// the sort returns, so the program stays one loop.
+// the sort returns, so the program stays one loop. A long block search
+// hands out its blocks the same way.
 #pragma once
 
 #include <atomic>

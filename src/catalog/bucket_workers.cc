@@ -53,6 +53,16 @@ void BucketWorkers::Work(const std::stop_token& stop) {
   }
 }
 
+void BucketWorkers::AwaitHelping(int index) {
+  while (states_[index].load() != kSorted) {
+    if (TrySort(index)) return;
+    const int other = next_.fetch_add(1);
+    if (other >= count_) break;
+    TrySort(other);
+  }
+  Await(index);
+}
+
 void BucketWorkers::Await(int index) {
   if (TrySort(index)) return;
   for (uint8_t state = states_[index].load(); state != kSorted;

@@ -1,6 +1,7 @@
 // Sorts the buckets of the sort on a pool of worker threads while the
 // program's thread takes them in output order; the pool is joined before
-// the sort returns, so the program stays one loop.
+// the sort returns, so the program stays one loop. A long block search
+// hands out its blocks the same way.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,9 @@ class BucketWorkers {
   // Returns once bucket `index` is sorted, sorting it on the calling
   // thread when no worker has taken it yet.
   void Await(int index);
+  // Await, but while bucket `index` is in another thread's hands, the
+  // calling thread sorts buckets no thread has taken yet, as a worker does.
+  void AwaitHelping(int index);
 
  private:
   enum State : uint8_t { kWaiting, kTaken, kSorted };

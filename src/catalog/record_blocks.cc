@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "catalog/bucket_workers.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -16,6 +20,12 @@ namespace {
 
 // Below the file table's read-ahead, so a block costs one host read.
 constexpr size_t kBlockBytes = size_t{240} * 1024;
+// A search that has found nothing in this many blocks goes on over the
+// rest on worker threads; one that finds texts often stays on one.
+constexpr int kBlocksBeforeWorkers = 32;
+// The blocks the workers are given at a time, which bounds their
+// bookkeeping on a file of any length.
+constexpr int64_t kWorkerWindowBlocks = 4096;
 
 // The first place at or after `from` where `bytes` hold `text`, as
 // std::string_view::find gives it. Many places are tested at once for the
@@ -41,6 +51,24 @@ __attribute__((target("avx2"))) uint64_t CandidatesWide(const char* at,
   return found;
 }
 
+// Whether any of the 128 places from `at` holds the first and last byte.
+__attribute__((target("avx2"))) bool AnyCandidateWide(const char* at,
+                                                      size_t length,
+                                                      __m256i first,
+                                                      __m256i last) {
+  __m256i any = _mm256_setzero_si256();
+  for (size_t part = 0; part < 128; part += 32) {
+    const __m256i starts =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + part));
+    const __m256i ends = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(at + part + length - 1));
+    any =
+        _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
+                                              _mm256_cmpeq_epi8(ends, last)));
+  }
+  return _mm256_testz_si256(any, any) == 0;
+}
+
 __attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
                                                     std::string_view text,
                                                     size_t from) {
@@ -49,6 +77,11 @@ __attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
   const __m256i last = _mm256_set1_epi8(text.back());
   for (; from + length - 1 + 64 <= bytes.size(); from += 64) {
     const char* at = bytes.data() + from;
+    if (from + length - 1 + 128 <= bytes.size() &&
+        !AnyCandidateWide(at, length, first, last)) {
+      from += 64;  // and 64 more by the loop
+      continue;
+    }
     uint64_t candidates = CandidatesWide(at, length, first, last);
     while (candidates != 0) {
       const auto offset = static_cast<size_t>(__builtin_ctzll(candidates));
@@ -93,6 +126,27 @@ size_t FindText(std::string_view bytes, std::string_view text, size_t from) {
   return bytes.find(text, from);
 }
 
+// Block buffers handed between the threads of a search, so that each
+// thread reuses one while it is hot in its cache.
+class BlockBuffers {
+ public:
+  std::vector<uint8_t> Take() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (free_.empty()) return {};
+    std::vector<uint8_t> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  void Give(std::vector<uint8_t> buffer) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    free_.push_back(std::move(buffer));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<uint8_t>> free_;
+};
+
 }  // namespace
 
 RecordBlocks::RecordBlocks(FileTable& files, int number, int record_length,
@@ -103,12 +157,15 @@ RecordBlocks::RecordBlocks(FileTable& files, int number, int record_length,
       next_(first),
       last_(last) {}
 
+int64_t RecordBlocks::RecordsPerBlock() const {
+  return static_cast<int64_t>(
+      std::max<size_t>(1, kBlockBytes / record_length_));
+}
+
 void RecordBlocks::Load() {
   if (next_ >= block_first_ && next_ < block_first_ + block_records_) return;
-  auto per_block =
-      static_cast<int64_t>(std::max<size_t>(1, kBlockBytes / record_length_));
   block_first_ = next_;
-  block_records_ = std::min(per_block, last_ - next_ + 1);
+  block_records_ = std::min(RecordsPerBlock(), last_ - next_ + 1);
   block_.resize(static_cast<size_t>(block_records_) * record_length_);
   files_.ReadRecord(number_, block_first_, block_);
 }
@@ -135,7 +192,12 @@ void RecordBlocks::SkipRecordsWithout(std::string_view text) {
   if (text.empty()) return;
   // A field lies inside its record and a record inside one block, so a
   // search of each block finds every record with a field holding the text.
-  while (next_ <= last_) {
+  bool on_workers = files_.ReadsConcurrently();
+  for (int searched = 0; next_ <= last_; ++searched) {
+    if (on_workers && searched == kBlocksBeforeWorkers) {
+      if (SkipOnWorkers(text)) return;
+      on_workers = false;
+    }
     Load();
     size_t start = static_cast<size_t>(next_ - block_first_) * record_length_;
     std::string_view bytes(reinterpret_cast<const char*>(block_.data()),
@@ -147,6 +209,60 @@ void RecordBlocks::SkipRecordsWithout(std::string_view text) {
     }
     next_ = block_first_ + block_records_;
   }
+}
+
+bool RecordBlocks::SkipOnWorkers(std::string_view text) {
+  constexpr int64_t kNoText = 0;
+  constexpr int64_t kReadFailed = -1;
+  const int64_t per_block = RecordsPerBlock();
+  block_records_ = 0;  // the workers read into buffers of their own
+  BlockBuffers buffers;
+  while (next_ <= last_) {
+    const int64_t first = next_;
+    const auto count = static_cast<int>(
+        std::min(kWorkerWindowBlocks, (last_ - first) / per_block + 1));
+    // Per block: the first record that may hold the text, kNoText or
+    // kReadFailed; each is written by the thread that searched the block.
+    std::vector<int64_t> outcomes(static_cast<size_t>(count), kNoText);
+    auto search_block = [&](int index) {
+      const int64_t start = first + index * per_block;
+      const int64_t records = std::min(per_block, last_ - start + 1);
+      int64_t& outcome = outcomes[static_cast<size_t>(index)];
+      try {
+        std::vector<uint8_t> buffer = buffers.Take();
+        buffer.resize(static_cast<size_t>(records) * record_length_);
+        if (!files_.TryReadRecord(number_, start, buffer)) {
+          outcome = kReadFailed;
+        } else {
+          size_t hit = FindText(
+              std::string_view(reinterpret_cast<const char*>(buffer.data()),
+                               buffer.size()),
+              text, 0);
+          if (hit != std::string_view::npos) {
+            outcome = start + static_cast<int64_t>(hit / record_length_);
+          }
+        }
+        buffers.Give(std::move(buffer));
+      } catch (...) {
+        outcome = kReadFailed;  // no memory for a buffer
+      }
+    };
+    BucketWorkers workers(count, search_block);
+    for (int index = 0; index < count; ++index) {
+      workers.AwaitHelping(index);
+      const int64_t outcome = outcomes[static_cast<size_t>(index)];
+      if (outcome == kReadFailed) {
+        next_ = first + index * per_block;
+        return false;
+      }
+      if (outcome != kNoText) {
+        next_ = outcome;
+        return true;
+      }
+    }
+    next_ = first + count * per_block;
+  }
+  return true;
 }
 
 }  // namespace vorplex

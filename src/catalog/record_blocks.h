@@ -34,6 +34,11 @@ class RecordBlocks {
  private:
   // Reads the block that starts at the next record unless it is at hand.
   void Load();
+  int64_t RecordsPerBlock() const;
+  // SkipRecordsWithout over the blocks ahead, read and searched on worker
+  // threads; false when a read failed, with the next record at the start of
+  // that block, for the reads to go on through the traps.
+  bool SkipOnWorkers(std::string_view text);
 
   FileTable& files_;
   int number_;

@@ -25,6 +25,9 @@ class HostFiles {
   // Reads up to out.size() bytes at `offset`; returns how many were there.
   virtual size_t ReadAt(Handle handle, uint64_t offset,
                         std::span<uint8_t> out) = 0;
+  // Whether ReadAt may run on several threads at once while no other call
+  // is made.
+  virtual bool ReadsConcurrently() const { return false; }
   // Writes all bytes at `offset`. On a full disk the bytes that fitted stay
   // written and 61 is raised.
   virtual void WriteAt(Handle handle, uint64_t offset,

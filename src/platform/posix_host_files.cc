@@ -57,6 +57,8 @@ class PosixHostFiles : public HostFiles {
     return done;
   }
 
+  bool ReadsConcurrently() const override { return true; }
+
   void WriteAt(Handle handle, uint64_t offset,
                std::span<const uint8_t> bytes) override {
     size_t done = 0;

@@ -120,6 +120,24 @@ void FileTable::ReadRecord(int number, int64_t record, std::span<uint8_t> out) {
   });
 }
 
+bool FileTable::TryReadRecord(int number, int64_t record,
+                              std::span<uint8_t> out) const noexcept {
+  auto found = slots_.find(number);
+  if (found == slots_.end() || found->second.handle < 0 || record < 1) {
+    return false;
+  }
+  const Slot& slot = found->second;
+  uint64_t offset = static_cast<uint64_t>(record - 1) *
+                    static_cast<uint64_t>(slot.record_length);
+  try {
+    size_t got = host_.ReadAt(slot.handle, offset, out);
+    std::fill(out.begin() + static_cast<ptrdiff_t>(got), out.end(), 0);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 void FileTable::WriteAt(Slot& slot, uint64_t offset,
                         std::span<const uint8_t> bytes) {
   if (slot.write_error != 0) RaiseError(slot.write_error);

@@ -53,6 +53,13 @@ class FileTable {
   // Reads out.size() bytes of record `record` (from 1); bytes past the end
   // arrive as zero bytes.
   void ReadRecord(int number, int64_t record, std::span<uint8_t> out);
+  // Whether TryReadRecord may run on several threads at once.
+  bool ReadsConcurrently() const { return host_.ReadsConcurrently(); }
+  // Reads as ReadRecord does, from any thread while nothing else uses the
+  // table, without the read-ahead and without the traps: false when the
+  // read failed, for the caller to repeat it through ReadRecord.
+  bool TryReadRecord(int number, int64_t record,
+                     std::span<uint8_t> out) const noexcept;
   // Writes the bytes at record `record`; on a full disk the bytes that
   // fitted stay, the file is closed and 61 is raised.
   void WriteRecord(int number, int64_t record, std::span<const uint8_t> bytes);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/host_errors.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -129,6 +134,132 @@ TEST(RecordBlocks, SkippingFindsTheTextAtEveryPlaceAndLength) {
           << c.text << " at " << place << " of record " << c.record;
     }
   }
+}
+
+// A catalogue of `count` records of which those in `holding` hold "HIT".
+void WriteHits(TestProgram& test, int count,
+               const std::vector<int64_t>& holding) {
+  std::vector<CatalogRecord> records(static_cast<size_t>(count),
+                                     MakeRecord("MISS", 7, "NONE"));
+  for (int64_t record : holding) {
+    records[static_cast<size_t>(record - 1)] = MakeRecord("HIT", 7, "NONE");
+  }
+  test.WriteCatalog(records);
+}
+
+// A block holds 4,165 records; a search that found nothing in 32 blocks
+// goes on on worker threads, whose first block starts at record
+// kWorkersFrom of a search from record 1.
+constexpr int64_t kBlock = 4165;
+constexpr int64_t kWorkersFrom = 32 * kBlock + 1;
+constexpr int kRecords = static_cast<int>(kWorkersFrom + 8 * kBlock);
+
+// The first record holding the text is found wherever the workers' blocks
+// lie.
+TEST(RecordBlocks, SkippingOnWorkersFindsTheFirstRecordHoldingTheText) {
+  constexpr int64_t kRunEnd = kWorkersFrom + 4999 + 3 * kBlock + 100;
+  struct Case {
+    const char* name;
+    int64_t first;
+    int64_t last;
+    std::vector<int64_t> holding;
+    std::vector<int64_t> visited;
+  };
+  const Case cases[] = {
+      {"FirstRecordOfAWorkerBlock",
+       1,
+       kRecords,
+       {kWorkersFrom + 2 * kBlock},
+       {kWorkersFrom + 2 * kBlock}},
+      {"LastRecordOfAWorkerBlock",
+       1,
+       kRecords,
+       {kWorkersFrom + 3 * kBlock - 1},
+       {kWorkersFrom + 3 * kBlock - 1}},
+      {"SeveralWorkerBlocksHoldIt",
+       1,
+       kRecords,
+       {kWorkersFrom + kBlock + 5, kWorkersFrom + 2 * kBlock + 6,
+        kWorkersFrom + 5 * kBlock, kRecords},
+       {kWorkersFrom + kBlock + 5, kWorkersFrom + 2 * kBlock + 6,
+        kWorkersFrom + 5 * kBlock, kRecords}},
+      {"RunEndsInAWorkerBlock", 5000, kRunEnd, {4999, kRunEnd + 1}, {}},
+      {"LastRecordOfTheRun", 5000, kRunEnd, {kRunEnd, kRunEnd + 1}, {kRunEnd}},
+      {"NoRecordHoldsIt", 1, kRecords, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestProgram test;
+    WriteHits(test, kRecords, c.holding);
+    EXPECT_EQ(Visited(test, c.first, c.last, "HIT"), c.visited);
+  }
+  // The workers' last blocks lie past the end of the file.
+  TestProgram test;
+  const int64_t end = kWorkersFrom + kBlock;
+  WriteHits(test, static_cast<int>(end), {end - 1, end});
+  EXPECT_EQ(Visited(test, 2, end + 5 * kBlock, "HIT"),
+            (std::vector<int64_t>{end - 1, end}));
+}
+
+// The real files, read on several threads at once, whose reads at one
+// offset fail with EIO the first `failures` times.
+class FailingAtOffset : public HostFiles {
+ public:
+  FailingAtOffset(std::unique_ptr<HostFiles> base, uint64_t offset,
+                  int failures)
+      : base_(std::move(base)), offset_(offset), failures_(failures) {}
+  bool ReadsConcurrently() const override { return true; }
+  size_t ReadAt(Handle handle, uint64_t offset,
+                std::span<uint8_t> out) override {
+    if (offset == offset_ && failures_.fetch_sub(1) > 0) {
+      RaiseHostError(EIO, HostOperation::kRead);
+    }
+    return base_->ReadAt(handle, offset, out);
+  }
+  Handle Open(const std::string& name) override { return base_->Open(name); }
+  Handle OpenForReading(const std::string& name) override {
+    return base_->OpenForReading(name);
+  }
+  Handle Create(const std::string& name) override {
+    return base_->Create(name);
+  }
+  void Close(Handle handle) override { base_->Close(handle); }
+  uint64_t Length(Handle handle) override { return base_->Length(handle); }
+  void WriteAt(Handle handle, uint64_t offset,
+               std::span<const uint8_t> bytes) override {
+    base_->WriteAt(handle, offset, bytes);
+  }
+  void Sync(Handle handle) override { base_->Sync(handle); }
+  bool Exists(const std::string& name) override { return base_->Exists(name); }
+  void Remove(const std::string& name) override { base_->Remove(name); }
+  void Rename(const std::string& from, const std::string& to) override {
+    base_->Rename(from, to);
+  }
+  void SyncFolder() override { base_->SyncFolder(); }
+
+ private:
+  std::unique_ptr<HostFiles> base_;
+  uint64_t offset_;
+  std::atomic<int> failures_;
+};
+
+// A worker's failed read is made again through the traps: an error that
+// persists reaches the trap in force once, and its retry reads the block.
+TEST(RecordBlocks, AFailedReadOnAWorkerGoesToTheTrap) {
+  constexpr int64_t kFailingBlock = kWorkersFrom + 2 * kBlock;
+  TestProgram test([](std::unique_ptr<HostFiles> real, const std::string&) {
+    return std::make_unique<FailingAtOffset>(
+        std::move(real), (kFailingBlock - 1) * kCatalogRecordLength, 2);
+  });
+  WriteHits(test, kRecords, {kFailingBlock + 7, kRecords - 1000});
+  std::vector<int> trapped;
+  test.program.traps().ArmDrive([&](int number) {
+    trapped.push_back(number);
+    return TrapAnswer::kRetry;
+  });
+  EXPECT_EQ(Visited(test, 1, kRecords, "HIT"),
+            (std::vector<int64_t>{kFailingBlock + 7, kRecords - 1000}));
+  EXPECT_EQ(trapped, std::vector<int>{57});
 }
 
 }  // namespace

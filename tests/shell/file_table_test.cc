@@ -148,7 +148,16 @@ TEST_F(FileTableTest, ReadsBytesPastTheEndAsZeroBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     EXPECT_EQ(ReadRecord(1, c.record, 59), c.expected);
+    // The read of the worker threads gives the same bytes.
+    std::string tried(59, '\x55');
+    EXPECT_TRUE(table_.TryReadRecord(
+        1, c.record, {reinterpret_cast<uint8_t*>(tried.data()), 59}));
+    EXPECT_EQ(tried, c.expected);
   }
+  // It fails, untrapped, where ReadRecord raises 52 or 63.
+  std::vector<uint8_t> out(59);
+  EXPECT_FALSE(table_.TryReadRecord(3, 1, out));
+  EXPECT_FALSE(table_.TryReadRecord(1, 0, out));
   // The flag file: 12 bytes of a file opened with record length 128.
   table_.Open(6, kResortFlagFile, kFlagRecordLength);
   EXPECT_EQ(ReadRecord(6, 1, kFlagTextLength), std::string(12, '\0'));

@@ -14,9 +14,6 @@
 namespace vorplex {
 namespace {
 
-// Below the file table's read-ahead, so a block costs one host read.
-constexpr size_t kBlockBytes = size_t{240} * 1024;
-
 // The first place at or after `from` where `bytes` hold `text`, as
 // std::string_view::find gives it. Many places are tested at once for the
 // text's first and last byte, and only where both agree are the bytes
@@ -105,8 +102,8 @@ RecordBlocks::RecordBlocks(FileTable& files, int number, int record_length,
 
 void RecordBlocks::Load() {
   if (next_ >= block_first_ && next_ < block_first_ + block_records_) return;
-  auto per_block =
-      static_cast<int64_t>(std::max<size_t>(1, kBlockBytes / record_length_));
+  auto per_block = static_cast<int64_t>(
+      std::max<size_t>(1, kRecordBlockBytes / record_length_));
   block_first_ = next_;
   block_records_ = std::min(per_block, last_ - next_ + 1);
   block_.resize(static_cast<size_t>(block_records_) * record_length_);

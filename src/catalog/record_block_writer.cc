@@ -1,7 +1,6 @@
 #include "catalog/record_block_writer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "catalog/record_blocks.h"
 
@@ -14,12 +13,6 @@ RecordBlockWriter::RecordBlockWriter(FileTable& files, int number,
       block_(std::max(kRecordBlockBytes, static_cast<size_t>(record_length)) /
              static_cast<size_t>(record_length) *
              static_cast<size_t>(record_length)) {}
-
-void RecordBlockWriter::Add(std::span<const uint8_t> record) {
-  if (used_ + record.size() > block_.size()) Flush();
-  std::memcpy(block_.data() + used_, record.data(), record.size());
-  used_ += record.size();
-}
 
 void RecordBlockWriter::Flush() {
   if (used_ == 0) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -18,7 +19,11 @@ class RecordBlockWriter {
   RecordBlockWriter(FileTable& files, int number, int record_length);
 
   // Gathers one record; a full block is appended first.
-  void Add(std::span<const uint8_t> record);
+  void Add(std::span<const uint8_t> record) {
+    if (used_ + record.size() > block_.size()) Flush();
+    std::memcpy(block_.data() + used_, record.data(), record.size());
+    used_ += record.size();
+  }
   // Appends the records gathered so far. Records still gathered when the
   // writer goes away are never written, so a caller flushes at the end.
   void Flush();

@@ -151,12 +151,6 @@ void SortAndReplace(benchmark::State& state, const Workload& workload) {
   workload.PutCatalog();
 }
 
-class NoSortProgress : public SortProgress {
- public:
-  void Searching(uint8_t) override {}
-  void Sorted() override {}
-};
-
 // The work of the duplicate finder without its screens: the pending sort
 // with its atomic replacement, then the pair scan over the whole catalogue,
 // every pair counted.

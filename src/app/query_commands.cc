@@ -10,6 +10,7 @@
 #include "catalog/catalog_listing.h"
 #include "catalog/duplicate_pairs.h"
 #include "catalog/pending_sort.h"
+#include "catalog/sort_catalog.h"
 #include "functions/catalog_search.h"
 #include "shell/text.h"
 
@@ -115,12 +116,6 @@ bool PutRecordLines(RecordBlocks& records, CommandOutput& output, bool csv) {
 bool NoCatalogue(CommandContext& context) {
   return !context.files().host().Exists(kCatalogFile);
 }
-
-class NoSortProgress : public SortProgress {
- public:
-  void Searching(uint8_t) override {}
-  void Sorted() override {}
-};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "catalog/record_block_writer.h"
 #include "catalog/record_blocks.h"
 
 namespace vorplex {
@@ -31,14 +32,16 @@ void CopyWithoutDisk(FileTable& files, int catalog, int copy, int16_t disk,
   files.OpenEmpty(copy, kCompactionFile, kCatalogRecordLength);
   RecordBlocks records(files, catalog, kCatalogRecordLength, 1,
                        WholeRecords(files, catalog));
+  RecordBlockWriter kept(files, copy, kCatalogRecordLength);
   for (auto bytes = records.Next(); !bytes.empty(); bytes = records.Next()) {
     if (CatalogRecord::DiskNumberOf(bytes) == disk ||
         CatalogRecord::FileNameOf(bytes).starts_with(kMarkerStem)) {
       left_out();
     } else {
-      files.Append(copy, bytes);
+      kept.Add(bytes);
     }
   }
+  kept.Flush();
 }
 
 void OpenForAdding(FileTable& files, PendingCopy pending, int catalog,

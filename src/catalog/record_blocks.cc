@@ -18,8 +18,6 @@
 namespace vorplex {
 namespace {
 
-// Below the file table's read-ahead, so a block costs one host read.
-constexpr size_t kBlockBytes = size_t{240} * 1024;
 // A search that has found nothing in this many blocks goes on over the
 // rest on worker threads; one that finds texts often stays on one.
 constexpr int kBlocksBeforeWorkers = 32;
@@ -159,7 +157,7 @@ RecordBlocks::RecordBlocks(FileTable& files, int number, int record_length,
 
 int64_t RecordBlocks::RecordsPerBlock() const {
   return static_cast<int64_t>(
-      std::max<size_t>(1, kBlockBytes / record_length_));
+      std::max<size_t>(1, kRecordBlockBytes / record_length_));
 }
 
 void RecordBlocks::Load() {

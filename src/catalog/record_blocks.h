@@ -11,6 +11,10 @@
 
 namespace vorplex {
 
+// The bytes of a block read or written at once; below the file table's
+// read-ahead, so a block costs one host read.
+inline constexpr size_t kRecordBlockBytes = size_t{240} * 1024;
+
 class RecordBlocks {
  public:
   // Records `first` to `last` (from 1) of the file open under `number`.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "catalog/bucket_workers.h"
+#include "catalog/record_block_writer.h"
 #include "catalog/records.h"
 #include "shell/file_table.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr int kCatalogNumber = 1;
 constexpr int kOutputNumber = 2;
 constexpr size_t kImageLength = kCatalogRecordLength;
-// Records moved per file read or write.
+// Records moved per file read.
 constexpr int64_t kBlockRecords = 4096;
 // How many entries ahead the gather of sorted images fetches.
 constexpr int64_t kGatherAhead = 8;
@@ -235,30 +236,17 @@ std::unique_ptr<uint8_t[]> ReadCatalogImages(FileTable& files, int64_t count,
   return bytes;
 }
 
-// Writes positions first to last - 1 from `output_record` on; returns the
-// next output record number.
-int64_t WriteImages(FileTable& files, const SortEntry* array, int64_t first,
-                    int64_t last, int64_t output_record,
-                    std::vector<uint8_t>& block) {
-  for (int64_t at = first; at < last; at += kBlockRecords) {
-    int64_t records = std::min(kBlockRecords, last - at);
-    for (int64_t k = 0; k < records; ++k) {
-      // The images lie scattered over the catalogue: fetch ahead.
-      if (at + k + kGatherAhead < last) {
-        __builtin_prefetch(array[at + k + kGatherAhead].image);
-        __builtin_prefetch(array[at + k + kGatherAhead].image + kImageLength -
-                           1);
-      }
-      std::memcpy(block.data() + static_cast<size_t>(k) * kImageLength,
-                  array[at + k].image, kImageLength);
+// Gathers the images of positions first to last - 1 into `output`.
+void WriteImages(const SortEntry* array, int64_t first, int64_t last,
+                 RecordBlockWriter& output) {
+  for (int64_t at = first; at < last; ++at) {
+    // The images lie scattered over the catalogue: fetch ahead.
+    if (at + kGatherAhead < last) {
+      __builtin_prefetch(array[at + kGatherAhead].image);
+      __builtin_prefetch(array[at + kGatherAhead].image + kImageLength - 1);
     }
-    files.WriteRecord(
-        kOutputNumber, output_record,
-        std::span<const uint8_t>(block.data(),
-                                 static_cast<size_t>(records) * kImageLength));
-    output_record += records;
+    output.Add(std::span<const uint8_t>(array[at].image, kImageLength));
   }
-  return output_record;
 }
 
 }  // namespace
@@ -322,8 +310,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
     RadixSortRange(pivots, array.get(), starts[bucket],
                    starts[bucket] + sizes[bucket] - 1, 1, whole_image);
   });
-  std::vector<uint8_t> block(static_cast<size_t>(kBlockRecords) * kImageLength);
-  int64_t output_record = 1;
+  RecordBlockWriter output(files, kOutputNumber, kCatalogRecordLength);
   for (size_t index = 0; index < order.size(); ++index) {
     const uint8_t bucket = order[index];
     const bool shown =
@@ -334,8 +321,8 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
     workers.Await(static_cast<int>(index));
     if (shown) progress.Sorted();
     const int64_t first = starts[bucket];
-    output_record = WriteImages(files, array.get(), first,
-                                first + sizes[bucket], output_record, block);
+    WriteImages(array.get(), first, first + sizes[bucket], output);
+    output.Flush();
     files.StartWriteback(kOutputNumber);
   }
   files.CloseAll();

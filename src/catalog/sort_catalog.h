@@ -22,6 +22,13 @@ class SortProgress {
   virtual void Sorted() = 0;
 };
 
+// Progress that nobody hears, for a sort without a screen.
+class NoSortProgress : public SortProgress {
+ public:
+  void Searching(uint8_t) override {}
+  void Sorted() override {}
+};
+
 // Reads VORPLEX.DBF as file 1 and writes every whole record to an emptied
 // SORTDATA.DAT as file 2: bucket by bucket of the first byte, '!' to 'Z'
 // (each told to `progress`), then the bytes above 'Z' and last those below

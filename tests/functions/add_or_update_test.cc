@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "functions/add_or_update_disk.h"
+#include "support/fault_injection_host_files.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -326,6 +327,26 @@ TEST(PurgeDiskEntries, LargeCatalogueKeepsEveryOtherRecordInOrder) {
   ASSERT_EQ(test.Run(AddOrUpdate).kind, RunResult::kReturned);
   EXPECT_TRUE(test.ReadCatalog() == expected);
   EXPECT_EQ(test.terminal.beeps(), 3334);
+}
+
+// The kept records reach the copy in a few large writes, not one each.
+TEST(PurgeDiskEntries, WritesTheCopyInBlocks) {
+  FaultInjectionHostFiles* layer = nullptr;
+  TestProgram test(InjectFaults(layer));
+  std::vector<CatalogRecord> records;
+  std::vector<CatalogRecord> kept;
+  for (int i = 0; i < 10000; ++i) {
+    records.push_back(MakeRecord("F" + std::to_string(i),
+                                 static_cast<int16_t>(i % 3 == 0 ? 5 : 6)));
+    if (i % 3 != 0) kept.push_back(records.back());
+  }
+  test.WriteCatalog(records);
+  test.terminal.Line("5").Line("A");
+  const int writes_before = layer->calls(HostCall::kWrite);
+  ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
+  EXPECT_EQ(test.ReadFile(kCompactionFile), CatalogBytes(kept));
+  // 6,666 records of 59 bytes: two blocks.
+  EXPECT_LE(layer->calls(HostCall::kWrite) - writes_before, 2);
 }
 
 TEST(PurgeDiskEntries, FullDiskDuringCompactionLeavesTheCatalogueAsItWas) {

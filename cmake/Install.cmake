@@ -18,7 +18,8 @@ install(TARGETS vorplex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS vorplex_image_decoder_module
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${VORPLEX_MODULE_SUBDIR})
 install(FILES ${VORPLEX_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence where Debian looks for a package's copyright file.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES share/sample-diskette.img
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vorplex)
 

@@ -1,8 +1,9 @@
 #include "catalog/duplicate_pairs.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -16,25 +17,65 @@ constexpr int kCatalogNumber = 1;
 constexpr char kSameDiskNote[] = "POSSIBLE ERROR";
 constexpr char kArjNote[] = "POSSIBLE ARJ FILE";
 
+// Reads the eight bytes at `bytes` with the first one lowest.
+uint64_t LoadLittleEndian(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
+}
+
+// The high bit of each byte of `word` that is not a blank.
+constexpr uint64_t NonBlankBytes(uint64_t word) {
+  constexpr uint64_t kBlanks = 0x2020202020202020;
+  constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7f;
+  const uint64_t other = word ^ kBlanks;
+  return (((other & kLowBits) + kLowBits) | other) & ~kLowBits;
+}
+
+// The bytes below `length` of an eight-byte word, `length` up to 8.
+constexpr uint64_t FirstBytes(size_t length) {
+  return length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+}
+
 // The name without its last three characters; a name of fewer than three
-// characters (trailing blanks left off) is its own base name.
+// characters (trailing blanks left off) is its own base name. The twelve
+// bytes of the name are held as two words, so that two base names compare
+// without a call.
 struct BaseName {
-  std::string_view text;
+  uint64_t low;   // the name's bytes 0 to 7
+  uint64_t high;  // its bytes 8 to 11, above them four blanks
+  size_t length;
   uint8_t after;  // the character after the base
 
-  explicit BaseName(std::span<const uint8_t> image) {
-    std::string_view name = CatalogRecord::FileNameOf(image);
-    size_t trimmed = name.size();
-    while (trimmed > 0 && name[trimmed - 1] == ' ') --trimmed;
-    size_t length = trimmed < 3 ? trimmed : trimmed - 3;
-    text = name.substr(0, length);
-    after = static_cast<uint8_t>(name[length]);
+  explicit BaseName(std::span<const uint8_t> image)
+      : low(LoadLittleEndian(image.data())),
+        high(LoadLittleEndian(image.data() + 4) >> 32 | uint64_t{0x20202020}
+                                                            << 32) {
+    static_assert(kFileNameField.offset == 0 && kFileNameField.length == 12);
+    size_t trimmed = 0;
+    if (const uint64_t marks = NonBlankBytes(high); marks != 0) {
+      trimmed = 8 + static_cast<size_t>(std::bit_width(marks)) / 8;
+    } else if (const uint64_t marks_low = NonBlankBytes(low); marks_low != 0) {
+      trimmed = static_cast<size_t>(std::bit_width(marks_low)) / 8;
+    }
+    length = trimmed < 3 ? trimmed : trimmed - 3;
+    after = static_cast<uint8_t>(length < 8 ? low >> (8 * length)
+                                            : high >> (8 * (length - 8)));
+  }
+
+  bool operator==(const BaseName& other) const {
+    return length == other.length &&
+           ((low ^ other.low) & FirstBytes(length)) == 0 &&
+           ((high ^ other.high) & FirstBytes(length > 8 ? length - 8 : 0)) == 0;
   }
 };
 
 CatalogImage ImageOf(std::span<const uint8_t> bytes) {
   CatalogImage image;
-  std::copy(bytes.begin(), bytes.end(), image.begin());
+  std::memcpy(image.data(), bytes.data(), image.size());
   return image;
 }
 
@@ -68,7 +109,7 @@ void ScanDuplicatePairs(
     const size_t second = 1 - first;
     images[second] = ImageOf(records.Next());
     const BaseName base2(images[second]);
-    if (base1.text == base2.text) {
+    if (base1 == base2) {
       pair.first = CatalogRecord::Decode(images[first]);
       pair.second = CatalogRecord::Decode(images[second]);
       pair.note = PairNote(pair.first, base1, pair.second, base2);

@@ -33,15 +33,9 @@ void PutField(char*& at, std::string_view field) {
   at += kWidth;
 }
 
-// The record line and its PrintableCount, taken over the record image,
-// which was written long before (the line just written would be read back
-// slowly), with the disk number's two bytes left out.
-struct RecordLine {
-  std::string_view text;
-  int printable;
-};
-
-RecordLine FormatRecordLine(std::span<const uint8_t> image, LineRoom& line) {
+// The record line, written into `line`.
+std::string_view FormatRecordLine(std::span<const uint8_t> image,
+                                  LineRoom& line) {
   char* at = line.data();
   PutField<kFileNameField.length>(at, CatalogRecord::FileNameOf(image));
   NumberRoom room;
@@ -55,22 +49,7 @@ RecordLine FormatRecordLine(std::span<const uint8_t> image, LineRoom& line) {
   *at++ = ' ';
   PutField<kDescriptionField.length>(at, CatalogRecord::DescriptionOf(image));
   PutField<kVersionField.length>(at, CatalogRecord::VersionOf(image));
-  const std::string_view text(line.data(),
-                              static_cast<size_t>(at - line.data()));
-
-  // A CR or BS among the disk number's bytes gives -1 too: the channel then
-  // counts the line itself.
-  static_assert(kFileNameField.offset == 0 &&
-                kVersionField.offset + kVersionField.length ==
-                    kCatalogRecordLength);
-  int printable = PrintableCount(ImageText(image, 0, kCatalogRecordLength));
-  if (printable >= 0) {
-    const uint8_t low = image[kDiskNumberField.offset];
-    const uint8_t high = image[kDiskNumberField.offset + 1];
-    printable +=
-        static_cast<int>(number.size()) + 1 - (low >= 32) - (high >= 32);
-  }
-  return {text, printable};
+  return std::string_view(line.data(), static_cast<size_t>(at - line.data()));
 }
 
 }  // namespace
@@ -95,10 +74,7 @@ void ListingPrintout(Session& program) {
   LineRoom line;
   ListCatalogue(
       files, ListedRecords::kRounded, [&](std::span<const uint8_t> image) {
-        const RecordLine record_line = FormatRecordLine(image, line);
-        PrintStatement(console, Target::kPrinter)
-            .CountedText(record_line.text, record_line.printable)
-            .End();
+        console.PrintPrinterLine(FormatRecordLine(image, line));
         if (++page_lines >= kPageEndAt) {
           PrintStatement(console, Target::kPrinter).Text(kPageEnd).End();
           PrintListingHeader(program, page_lines);

@@ -74,9 +74,8 @@ void Console::PrintText(Target target, std::string_view text, bool line_end) {
   if (line_end) LineEnd(target);
 }
 
-void Console::PrintCountedText(std::string_view text, int printable) {
-  FitItem(Target::kPrinter, text.size());
-  printer_.SendCounted(text, printable);
+void Console::PrintPrinterStatement(std::string_view text) {
+  PrintStatement(*this, Target::kPrinter).Text(text).End();
 }
 
 void Console::PrintNumber(Target target, const Number& number, bool line_end) {

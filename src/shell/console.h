@@ -29,9 +29,10 @@ class Console {
   void MoveCursor(int row, int column);
 
   void PrintText(Target target, std::string_view text, bool line_end);
-  // PrintText on the printer, of a text whose PrintableCount the caller has
-  // taken: `printable`.
-  void PrintCountedText(std::string_view text, int printable);
+  // One print statement of `text` and a line end on the printer.
+  void PrintPrinterLine(std::string_view text) {
+    if (!printer_.SendShortLine(text)) PrintPrinterStatement(text);
+  }
   void PrintNumber(Target target, const Number& number, bool line_end);
   void TabTo(Target target, int column);
   void LineEnd(Target target);
@@ -69,6 +70,7 @@ class Console {
   void ScreenGlyph(uint8_t code);
   void ScreenLineEnd();
   void PrinterText(std::string_view text);
+  void PrintPrinterStatement(std::string_view text);
   // Ends the line first when an item of `length` bytes breaks the fit rule.
   void FitItem(Target target, size_t length);
   // The print position: the column the next character goes to (81 while a
@@ -117,16 +119,6 @@ class PrintStatement {
   }
   PrintStatement& Text(std::string_view text) {
     console_.PrintText(target_, text, false);
-    return *this;
-  }
-  // Text of which PrintableCount is `printable` (the count is taken where
-  // it costs least); on the screen, Text.
-  PrintStatement& CountedText(std::string_view text, int printable) {
-    if (target_ == Target::kPrinter) {
-      console_.PrintCountedText(text, printable);
-    } else {
-      console_.PrintText(target_, text, false);
-    }
     return *this;
   }
   PrintStatement& Num(const Number& number) {

@@ -32,6 +32,26 @@ class PrinterChannel {
     head_column_ = 0;
     Write("\r\n");
   }
+  // Sends `line` and CR LF as one print statement into the room the port
+  // has lent, when they fit it and `line` is shorter than the room left on
+  // the printed line: no byte can then take the head to the 80th column, so
+  // the bytes go out unchanged and the head ends in column 0. Returns false,
+  // having sent nothing, otherwise.
+  bool SendShortLine(std::string_view line) {
+    const size_t size = line.size();
+    if (held_ != 0 || size >= static_cast<size_t>(80 - head_column_) ||
+        size + 2 > room_.size()) {
+      return false;
+    }
+    uint8_t* const at = room_.data();
+    std::memcpy(at, line.data(), size);
+    at[size] = '\r';
+    at[size + 1] = '\n';
+    port_.Commit(size + 2);
+    room_ = room_.subspan(size + 2);
+    head_column_ = 0;
+    return true;
+  }
   // Closes the port; the head column survives.
   void Close();
   // Hands over whatever the port still holds.

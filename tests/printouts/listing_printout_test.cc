@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalog/records.h"
+#include "platform/printer_port.h"
+#include "shell/session.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -215,6 +218,34 @@ TEST(ListingPrintout, PrintsCataloguesBeyondSixteenBitRecordNumbers) {
                            std::string(5, '\0') + "\r\n" + kCloseLine;
   ASSERT_GE(out.size(), last.size());
   EXPECT_EQ(out.substr(out.size() - last.size()), last);
+}
+
+// A file printer takes each record line into the room it lends; its file
+// holds the bytes the statements give, with every control among the fields,
+// across page ends and past the room of the file printer's buffer.
+TEST(ListingPrintout, FilePrinterGetsTheBytesOfTheStatements) {
+  std::vector<CatalogRecord> records;
+  const std::string controls("\r\n\b\t\f\x14\x1b\x7f\xff", 9);
+  for (int n = 0; n < 9000; ++n) {
+    const char code = n % 7 == 0 ? '\0' : controls[n % controls.size()];
+    records.push_back(MakeRecord(
+        std::string("F") + code + ".ZIP", static_cast<int16_t>(n * 7 - 30000),
+        std::string(n % 40, code) + "D", std::string(1, code)));
+  }
+  TestProgram recorded;
+  recorded.WriteCatalog(records);
+  recorded.Run(ListingPrintout);
+
+  TestProgram test;
+  test.WriteCatalog(records);
+  const std::string printed = test.folder.PathOf("PRINTER.TXT");
+  std::unique_ptr<PrinterPort> port = MakeHostPrinterPort(printed);
+  Session program(Devices{test.terminal, *port, test.drives, *test.files});
+  ListingPrintout(program);
+  EXPECT_GT(recorded.printer.bytes.size(), size_t{600000});
+  EXPECT_TRUE(test.ReadFile("PRINTER.TXT") == recorded.printer.bytes)
+      << "the file differs from the " << recorded.printer.bytes.size()
+      << " bytes of the statements";
 }
 
 }  // namespace

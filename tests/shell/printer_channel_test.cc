@@ -276,6 +276,62 @@ TEST(PrinterChannel, FilePrinterGetsTheBytesOfTheStatements) {
   EXPECT_NE(recording.bytes.find("BEFORE AFTER"), std::string::npos);
 }
 
+// A short line sent at once into the file printer's room gives the bytes and
+// the head column of the same line sent as a statement, for every byte value
+// anywhere in the line, after any head column, at the lengths around the
+// room left on the line (where the fast way must refuse).
+TEST(PrinterChannel, ShortLineGivesTheBytesOfTheStatement) {
+  TempFolder folder;
+  const std::string path = folder.PathOf("PRINTER.TXT");
+  auto file_port = MakePathPrinterPort(path);
+  RecordingPrinterPort recording;
+  Traps traps;
+  PrinterChannel fast(*file_port, traps);
+  PrinterChannel general(recording, traps);
+  const auto statement = [](PrinterChannel& channel, std::string_view text,
+                            bool line_end) {
+    channel.Hold();
+    channel.Send(text);
+    if (line_end) channel.SendLineEnd();
+    channel.Release();
+  };
+  int sent_at_once = 0;
+  int refused = 0;
+  for (int head : {0, 1, 37, 78, 79}) {
+    const int room = 80 - head;
+    for (int code = 0; code < 256; ++code) {
+      for (int length : {0, 1, room - 1, room}) {
+        if (length == 0 && code != 0) continue;
+        for (int place : {0, length / 2, length - 1}) {
+          std::string line = Chars('x', length);
+          if (length > 0) line[place] = static_cast<char>(code);
+          statement(fast, Chars('h', head), false);
+          statement(general, Chars('h', head), false);
+          if (fast.SendShortLine(line)) {
+            ++sent_at_once;
+            EXPECT_LT(length, room);
+          } else {
+            ++refused;
+            statement(fast, line, true);
+          }
+          statement(general, line, true);
+          ASSERT_EQ(fast.head_column(), general.head_column())
+              << "head " << head << " code " << code << " length " << length;
+        }
+      }
+    }
+  }
+  fast.Close();
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream file;
+  file << in.rdbuf();
+  EXPECT_GT(sent_at_once, 5000);
+  EXPECT_GT(refused, 3000);
+  EXPECT_TRUE(file.str() == recording.bytes)
+      << "the file's " << file.str().size() << " bytes differ from the "
+      << recording.bytes.size() << " of the statements";
+}
+
 TEST(PrinterChannel, MissingPrinterFailsBeforeAnyByteIsSent) {
   TestProgram test;
   test.printer.open_error = 68;

@@ -41,7 +41,9 @@ bool CommandOutput::Line(std::string_view text) {
 }
 
 void CommandOutput::Grow(size_t bytes) {
-  pending_.resize(std::max(bytes, kGathered + 4096));
+  // A first small room, so that a short output fills no large buffer.
+  const size_t room = pending_.empty() ? kFirstRoom : kGathered + 4096;
+  pending_.resize(std::max(bytes, room));
 }
 
 bool CommandOutput::FlushLines() {

@@ -52,6 +52,7 @@ class CommandOutput {
 
  private:
   static constexpr size_t kGathered = size_t{256} * 1024;
+  static constexpr size_t kFirstRoom = 4096;
 
   void Grow(size_t bytes);
   // Flush, or after the reader has gone the lines dropped.

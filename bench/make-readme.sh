@@ -93,7 +93,10 @@ Run (Release build, see the top-level README):
 
 The ratios are medians of 3 repetitions (of 20 runs at 32,767 records, 5 at
 1,000,000, 1 at 10,000,000). Only the ratios carry over between machines;
-the load average shows how busy the machine was when a run began.
+the load average shows how busy the machine was when a run began. At
+10,000,000 records the repetitions of one case differ by up to about half
+(the sort's and the listing's writes meet the kernel's write-back), so a
+ratio close to its goal can fall on either side of it from run to run.
 EOF
   echo
   echo "## Figures of $(date -u '+%Y-%m-%d %H:%M UTC')"

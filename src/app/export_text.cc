@@ -16,6 +16,7 @@
 #include "platform/cp437_glyphs.h"
 #include "platform/processor_features.h"
 #include "platform/utf8.h"
+#include "shell/number_text.h"
 
 namespace vorplex {
 namespace {
@@ -44,14 +45,6 @@ size_t TrimmedLength(std::string_view cp437) {
     --length;
   }
   return length;
-}
-
-// The eight bytes of `word` at `out`, byte i from bits 8i to 8i+7.
-void StoreBytes(char* out, uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
-  }
-  std::memcpy(out, &word, sizeof word);
 }
 
 // Sixteen bytes, compared all at once; a comparison gives each byte as 0
@@ -168,30 +161,10 @@ uint64_t KeptBits(size_t length) {
   return ((uint64_t{1} << length) - 1) << kField.offset;
 }
 
-// The text of each disk number from 0 to 9999 in the low bytes, its length
-// in the top byte.
-struct ShortNumbers {
-  std::array<uint64_t, 10000> text{};
-  constexpr ShortNumbers() {
-    for (uint64_t n = 0; n < text.size(); ++n) {
-      uint64_t digits = 0;
-      uint64_t length = 0;
-      for (uint64_t rest = n; length == 0 || rest > 0; rest /= 10) {
-        digits = digits << 8 | ('0' + rest % 10);
-        ++length;
-      }
-      text[n] = digits | length << 56;
-    }
-  }
-};
-constexpr ShortNumbers kShortNumbers;
-
 // Writes a disk number's digits (and sign); may write up to eight bytes.
 char* PutDiskNumber(char* out, int16_t number) {
   if (number >= 0 && number < 10000) [[likely]] {
-    const uint64_t text = kShortNumbers.text[static_cast<size_t>(number)];
-    StoreBytes(out, text);
-    return out + (text >> 56);
+    return out + PutShortWhole(out, static_cast<uint32_t>(number));
   }
   return std::to_chars(out, out + 8, number).ptr;
 }

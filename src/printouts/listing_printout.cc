@@ -9,6 +9,7 @@
 #include "catalog/catalog_listing.h"
 #include "catalog/records.h"
 #include "shell/console.h"
+#include "shell/number_text.h"
 #include "shell/printer_channel.h"
 #include "shell/session.h"
 #include "shell/window.h"
@@ -38,14 +39,20 @@ std::string_view FormatRecordLine(std::span<const uint8_t> image,
                                   LineRoom& line) {
   char* at = line.data();
   PutField<kFileNameField.length>(at, CatalogRecord::FileNameOf(image));
-  NumberRoom room;
-  const std::string_view number =
-      NumberText(Number(CatalogRecord::DiskNumberOf(image)), room);
-  // A copy of fixed size (a disk number has at most six characters), the
-  // rest overwritten by the fields after it.
-  static_assert(kFileNameField.length + sizeof(uint64_t) <= sizeof(LineRoom));
-  std::memcpy(at, number.data(), sizeof(uint64_t));
-  at += number.size();
+  // The disk number with its sign position; a copy of fixed size, the rest
+  // overwritten by the fields after it.
+  static_assert(kFileNameField.length + 1 + sizeof(uint64_t) <=
+                sizeof(LineRoom));
+  const int16_t disk = CatalogRecord::DiskNumberOf(image);
+  if (disk >= 0 && disk < 10000) [[likely]] {
+    *at++ = ' ';
+    at += PutShortWhole(at, static_cast<uint32_t>(disk));
+  } else {
+    NumberRoom room;
+    const std::string_view number = NumberText(Number(disk), room);
+    std::memcpy(at, number.data(), number.size());
+    at += number.size();
+  }
   *at++ = ' ';
   PutField<kDescriptionField.length>(at, CatalogRecord::DescriptionOf(image));
   PutField<kVersionField.length>(at, CatalogRecord::VersionOf(image));

@@ -98,35 +98,6 @@ std::string SingleText(float value) {
   return sign + FixedText(number);
 }
 
-// The two digits of 0 to 99, the tens in the low byte.
-uint64_t DigitPair(uint64_t value) {
-  static constexpr auto kPairs = [] {
-    std::array<uint16_t, 100> pairs{};
-    for (int i = 0; i < 100; ++i) {
-      pairs[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
-    }
-    return pairs;
-  }();
-  return kPairs[value];
-}
-
-// A blank and the digits of 0 to 9999, without a branch on their count
-// (disk numbers come in no predictable order), in one eight-byte store that
-// a copy of eight bytes from the room can take straight from the store.
-std::string_view SmallWholeText(int32_t value, NumberRoom& room) {
-  const auto whole = static_cast<uint64_t>(value);
-  const int digits = 1 + static_cast<int>(whole >= 10) +
-                     static_cast<int>(whole >= 100) +
-                     static_cast<int>(whole >= 1000);
-  // The characters in memory order, low byte first: four digits, leading
-  // zeros included, then those dropped by the shift.
-  const uint64_t four = DigitPair(whole / 100) | DigitPair(whole % 100) << 16;
-  const uint64_t text = ' ' | (four >> (8 * (4 - digits))) << 8;
-  static_assert(std::endian::native == std::endian::little);
-  std::memcpy(room.data(), &text, sizeof text);
-  return std::string_view(room.data(), static_cast<size_t>(digits) + 1);
-}
-
 }  // namespace
 
 std::string NumberText(const Number& number) {
@@ -142,7 +113,12 @@ std::string_view NumberText(const Number& number, NumberRoom& room) {
     return std::string_view(room.data(), length);
   }
   const int32_t value = number.integer();
-  if (value >= 0 && value < 10000) return SmallWholeText(value, room);
+  if (value >= 0 && value < 10000) {
+    room[0] = ' ';
+    const size_t digits =
+        PutShortWhole(room.data() + 1, static_cast<uint32_t>(value));
+    return std::string_view(room.data(), digits + 1);
+  }
   char* start = room.data();
   if (value >= 0) *start++ = ' ';
   const char* end = std::to_chars(start, room.data() + room.size(), value).ptr;

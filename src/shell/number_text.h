@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -36,5 +38,37 @@ using NumberRoom = std::array<char, 24>;
 // The same text written at the start of `room`, without allocating for an
 // integer: the view points into `room`.
 std::string_view NumberText(const Number& number, NumberRoom& room);
+
+// The digits of each whole number from 0 to 9999, the first in the lowest
+// byte, with their count in the top byte: disk numbers are written from it
+// without a branch on their length (they come in no predictable order).
+struct ShortWholeTexts {
+  std::array<uint64_t, 10000> text{};
+  constexpr ShortWholeTexts() {
+    for (uint64_t n = 0; n < text.size(); ++n) {
+      uint64_t digits = 0;
+      uint64_t count = 0;
+      for (uint64_t rest = n; count == 0 || rest > 0; rest /= 10) {
+        digits = digits << 8 | ('0' + rest % 10);
+        ++count;
+      }
+      text[n] = digits | count << 56;
+    }
+  }
+};
+inline constexpr ShortWholeTexts kShortWholeTexts;
+
+// Writes the digits of `value` (0 to 9999) at `out`, which must have room
+// for eight bytes; the bytes after the digits are left to be overwritten.
+// Returns the number of digits.
+inline size_t PutShortWhole(char* out, uint32_t value) {
+  const uint64_t text = kShortWholeTexts.text[value];
+  uint64_t bytes = text;
+  if constexpr (std::endian::native == std::endian::big) {
+    bytes = __builtin_bswap64(bytes);
+  }
+  std::memcpy(out, &bytes, sizeof bytes);
+  return static_cast<size_t>(text >> 56);
+}
 
 }  // namespace vorplex

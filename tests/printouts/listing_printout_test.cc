@@ -67,6 +67,13 @@ TEST(ListingPrintout, RecordLineIsTheRecordAsStored) {
        "BIG.ARC     "
        " 32767 " +
            std::string(40, 'd') + "12345"},
+      // Both sides of the four-digit numbers written from a table.
+      {MakeRecord("F.D", 9999, "x", "1"),
+       "F.D          9999 x" + std::string(39, ' ') + "1    "},
+      {MakeRecord("F.D", 10000, "x", "1"),
+       "F.D          10000 x" + std::string(39, ' ') + "1    "},
+      {MakeRecord("F.D", -32768, "x", "1"),
+       "F.D         -32768 x" + std::string(39, ' ') + "1    "},
   };
   for (const Case& c : cases) {
     TestProgram test;

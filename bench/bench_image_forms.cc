@@ -11,14 +11,13 @@
 #include "bench_files.h"
 #include "platform/drive_map.h"
 #include "process_run.h"
+#include "support/fixture_files.h"
 #include "support/test_program.h"
 
 namespace vorplex::bench {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
-}
+using testing::Fixture;
 
 void ListDrive(benchmark::State& state, const std::string& path) {
   auto drives = MakeHostDriveMap(path, "");

@@ -13,6 +13,7 @@
 #include "functions/duplicate_finder.h"
 #include "functions/search_catalog.h"
 #include "printouts/listing_printout.h"
+#include "support/fixture_files.h"
 #include "support/test_program.h"
 #include "support/tmux_pane.h"
 
@@ -36,10 +37,6 @@ Ran RunVorplex(const TempFolder& folder, const std::string& arguments) {
   std::filesystem::remove(folder.PathOf("cli.out"));
   std::filesystem::remove(folder.PathOf("cli.err"));
   return ran;
-}
-
-std::string Fixture(const std::string& name) {
-  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
 }
 
 std::vector<std::string> Listing(const std::string& image) {

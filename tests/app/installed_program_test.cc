@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/fixture_files.h"
 #include "support/test_program.h"
 #include "support/tmux_pane.h"
 
@@ -13,10 +14,6 @@ namespace vorplex::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Fixture(const std::string& name) {
-  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
-}
 
 // `vorplex add --disk 1 IMAGE` of the program at `program`, in `folder`:
 // its status, then its standard output and error.

@@ -18,14 +18,13 @@
 
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
+#include "support/fixture_files.h"
 #include "support/test_program.h"
 
 namespace vorplex {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
-}
+using testing::Fixture;
 
 bool Put(int fd, const std::string& text) {
   return write(fd, text.data(), text.size()) ==

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "platform/numbered_error.h"
+#include "support/fixture_files.h"
 #include "support/test_program.h"
 
 namespace vorplex {
 namespace {
+
+using testing::ErrorOf;
+using testing::Fixture;
 
 using testing::TempFolder;
 
@@ -22,19 +26,6 @@ void MakeFile(const std::string& path) { std::ofstream(path) << "x"; }
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
-}
-
-int ErrorOf(DriveMap& drives, char drive) {
-  try {
-    drives.ListRootFiles(drive);
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
-}
-
-std::string Fixture(const std::string& name) {
-  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
 }
 
 TEST(FolderDrive, ListsRegularVisibleFilesUnderShortNames) {

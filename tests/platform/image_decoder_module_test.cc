@@ -9,23 +9,14 @@
 
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
+#include "support/fixture_files.h"
 #include "support/test_program.h"
 
 namespace vorplex {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
-}
-
-int ErrorOf(DriveMap& drives, char drive) {
-  try {
-    drives.ListRootFiles(drive);
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
+using testing::Fixture;
 
 TEST(ImageDecoderModule, OneThatDoesNotLoadMakesOnlyDecodedImagesUnreadable) {
   testing::TempFolder folder;

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "catalog/records.h"
+#include "support/fixture_files.h"
 #include "support/test_program.h"
 #include "support/tmux_pane.h"
 
 namespace vorplex::testing {
 namespace {
-
-std::string Fixture(const std::string& name) {
-  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
-}
 
 struct Catalogued {
   std::string catalogue;

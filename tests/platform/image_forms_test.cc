@@ -9,27 +9,18 @@
 
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
+#include "support/fixture_files.h"
 #include "support/test_program.h"
 
 namespace vorplex {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return std::string(VORPLEX_FIXTURE_DIR) + "/" + name;
-}
+using testing::ErrorOf;
+using testing::Fixture;
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int ErrorOf(DriveMap& drives) {
-  try {
-    drives.ListRootFiles('A');
-  } catch (const NumberedError& error) {
-    return error.number();
-  }
-  return 0;
 }
 
 TEST(ImageForms, EachFormListsWhatThePlainImageLists) {

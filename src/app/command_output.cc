@@ -54,12 +54,11 @@ bool CommandOutput::FlushLines() {
   return Flush();
 }
 
-bool CommandOutput::Flush() {
+bool CommandOutput::Write(std::string_view bytes) {
   if (reader_gone_) return false;
-  if (used_ == 0) return true;
   ClearProgress();
   // A closed pipe ends the output quietly; any other failure is told.
-  const int error = WriteAll(out_, std::string_view(pending_.data(), used_));
+  const int error = WriteAll(out_, bytes);
   if (error != 0) {
     reader_gone_ = true;
     if (error != EPIPE) {
@@ -67,8 +66,19 @@ bool CommandOutput::Flush() {
           "cannot write the output: " + std::string(std::strerror(error));
     }
   }
-  used_ = 0;
   return !reader_gone_;
+}
+
+bool CommandOutput::Flush() {
+  if (reader_gone_) return false;
+  if (used_ == 0) return true;
+  const bool written = Write(std::string_view(pending_.data(), used_));
+  used_ = 0;
+  return written;
+}
+
+bool CommandOutput::Lines(std::string_view lines) {
+  return Flush() && (lines.empty() || Write(lines));
 }
 
 void CommandOutput::Error(std::string_view text) {

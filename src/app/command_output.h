@@ -37,6 +37,9 @@ class CommandOutput {
     used_ = static_cast<size_t>(end - pending_.data());
     return used_ < kGathered && !reader_gone_ ? true : FlushLines();
   }
+  // Hands what was gathered, then `lines` (whole lines with their line
+  // ends), to standard output; false once the reader has gone.
+  bool Lines(std::string_view lines);
   // Hands what was gathered to standard output; false once the reader has
   // gone.
   bool Flush();
@@ -55,6 +58,9 @@ class CommandOutput {
   static constexpr size_t kFirstRoom = 4096;
 
   void Grow(size_t bytes);
+  // Writes `bytes` to standard output unless the reader has gone; false
+  // once it has.
+  bool Write(std::string_view bytes);
   // Flush, or after the reader has gone the lines dropped.
   bool FlushLines();
   void ClearProgress();

@@ -97,6 +97,15 @@ constexpr size_t kListedBatch = 128;
 // A line for each record of the run, in order; false once the reader has
 // gone.
 bool PutRecordLines(RecordBlocks& records, CommandOutput& output, bool csv) {
+  const RunOutput lines{
+      .run_records = kListedRun,
+      .room_per_record = kExportLineRoom,
+      .convert = [csv](std::span<const uint8_t> images,
+                       char* out) { return PutExportLines(out, images, csv); },
+      .put = [&output](std::string_view bytes) { return output.Lines(bytes); },
+  };
+  if (!records.PutRunsOnWorkers(lines)) return false;
+  // What is left: all of it on one core, or the records from a failed read.
   std::vector<uint8_t> images;
   for (auto run = records.NextRun(images, kListedRun); !run.empty();
        run = records.NextRun(images, kListedRun)) {

@@ -6,9 +6,7 @@
 #include <utility>
 
 namespace vorplex {
-namespace {
 
-// The cores this process may run on (a pinned run sees its pinning).
 int UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -16,16 +14,16 @@ int UsableCores() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-}  // namespace
-
-BucketWorkers::BucketWorkers(int count, std::function<void(int)> sort_bucket)
+BucketWorkers::BucketWorkers(int count, std::function<void(int)> sort_bucket,
+                             int most_threads)
     : sort_bucket_(std::move(sort_bucket)),
       states_(
           std::make_unique<std::atomic<uint8_t>[]>(static_cast<size_t>(count))),
       count_(count) {
   for (int i = 0; i < count; ++i) states_[i].store(kWaiting);
   // The program's thread sorts too, between its writes.
-  const int workers = std::min(UsableCores() - 1, count - 1);
+  const int workers =
+      std::min({UsableCores() - 1, count - 1, most_threads - 1});
   for (int i = 0; i < workers; ++i) {
     workers_.emplace_back([this](const std::stop_token& stop) { Work(stop); });
   }

@@ -13,12 +13,19 @@
 
 namespace vorplex {
 
+// The cores this process may run on (a pinned run sees its pinning).
+int UsableCores();
+
 class BucketWorkers {
  public:
+  static constexpr int kEveryCore = 1 << 30;
+
   // `sort_bucket(i)` sorts bucket i (0 to count - 1) and touches nothing
   // another bucket's sort touches. Workers take the buckets in order, one
-  // at a time; none is started on a machine with one usable core.
-  BucketWorkers(int count, std::function<void(int)> sort_bucket);
+  // at a time; none is started on a machine with one usable core, and at
+  // most `most_threads` threads sort, the calling one included.
+  BucketWorkers(int count, std::function<void(int)> sort_bucket,
+                int most_threads = kEveryCore);
   // Lets the workers finish the bucket in hand and joins them.
   ~BucketWorkers();
   BucketWorkers(const BucketWorkers&) = delete;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,18 @@ namespace vorplex {
 // The bytes of a block read or written at once; below the file table's
 // read-ahead, so a block costs one host read.
 inline constexpr size_t kRecordBlockBytes = size_t{240} * 1024;
+
+// What PutRunsOnWorkers makes of the records.
+struct RunOutput {
+  int64_t run_records;     // the records of a run, at most
+  size_t room_per_record;  // the bytes `convert` may write for a record
+  // Writes the bytes for the records of `images` at `out` and returns their
+  // end; called on any thread, on several at once.
+  std::function<char*(std::span<const uint8_t> images, char* out)> convert;
+  // Hands on the bytes of one run; called for run after run in order, one
+  // call at a time, on any thread. False stops the pass.
+  std::function<bool(std::string_view bytes)> put;
+};
 
 class RecordBlocks {
  public:
@@ -34,6 +47,13 @@ class RecordBlocks {
   // Next returns the first record that may have a field holding it. A
   // record with such a field is never passed over.
   void SkipRecordsWithout(std::string_view text);
+
+  // Where the host reads the file from several threads at once and more
+  // than one core is usable, converts the runs of records ahead on worker
+  // threads and puts them in order; otherwise leaves them to Next and
+  // NextRun. False once `put` returned false. A read that fails stops the
+  // pass at the start of its run, for NextRun to go on through the traps.
+  bool PutRunsOnWorkers(const RunOutput& output);
 
  private:
   // Reads the block that starts at the next record unless it is at hand.

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "catalog/bucket_workers.h"
 #include "platform/host_errors.h"
 #include "support/test_program.h"
 
@@ -259,6 +264,124 @@ TEST(RecordBlocks, AFailedReadOnAWorkerGoesToTheTrap) {
   });
   EXPECT_EQ(Visited(test, 1, kRecords, "HIT"),
             (std::vector<int64_t>{kFailingBlock + 7, kRecords - 1000}));
+  EXPECT_EQ(trapped, std::vector<int>{57});
+}
+
+// What PutRunsOnWorkers put, a run at a time, with the records after the
+// point where it stopped read by NextRun.
+struct PutRuns {
+  bool finished = false;
+  std::vector<std::string> runs;
+  std::string rest;
+};
+
+// Runs of 1,000 records over records `first` to `last`, each converted to
+// a copy of its bytes; `put` takes the first `taken` runs it is given.
+PutRuns PutOnWorkers(TestProgram& test, int64_t first, int64_t last,
+                     size_t taken = SIZE_MAX) {
+  FileTable& files = test.program.files();
+  files.Open(kCatalog, kCatalogFile, kCatalogRecordLength);
+  RecordBlocks records(files, kCatalog, kCatalogRecordLength, first, last);
+  PutRuns put;
+  std::atomic<int> converted{0};
+  const RunOutput output{
+      .run_records = 1000,
+      .room_per_record = kCatalogRecordLength,
+      // The first run converted takes longest, so that a run put out of
+      // turn would show.
+      .convert =
+          [&converted](std::span<const uint8_t> images, char* out) {
+            if (converted.fetch_add(1) == 0) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return std::copy(images.begin(), images.end(), out);
+          },
+      .put =
+          [&](std::string_view bytes) {
+            if (put.runs.size() == taken)
+              ADD_FAILURE() << "put after a refusal";
+            put.runs.emplace_back(bytes);
+            return put.runs.size() < taken;
+          },
+  };
+  put.finished = records.PutRunsOnWorkers(output);
+  std::vector<uint8_t> into;
+  for (auto run = records.NextRun(into, 4000); put.finished && !run.empty();
+       run = records.NextRun(into, 4000)) {
+    put.rest.append(run.begin(), run.end());
+  }
+  files.CloseAll();
+  return put;
+}
+
+std::string Joined(const std::vector<std::string>& runs) {
+  std::string joined;
+  for (const std::string& run : runs) joined += run;
+  return joined;
+}
+
+TEST(RecordBlocks, RunsOnWorkersArePutWholeAndInOrder) {
+  if (UsableCores() < 2) GTEST_SKIP() << "one usable core: no workers";
+  TestProgram test;
+  const std::string bytes = CatalogBytes(WriteNumberedRecords(test));
+  const auto records = [&](int64_t first, int64_t last) {
+    return bytes.substr(
+        static_cast<size_t>(first - 1) * kCatalogRecordLength,
+        static_cast<size_t>(last - first + 1) * kCatalogRecordLength);
+  };
+  struct Case {
+    int64_t first;
+    int64_t last;
+    size_t runs;  // on the workers; 0 when the records are too few
+  };
+  for (const Case& c : {Case{1, 9000, 9}, Case{2, 8500, 9}, Case{1, 1001, 2},
+                        Case{1, 1000, 0}, Case{8999, 9000, 0}}) {
+    SCOPED_TRACE(std::to_string(c.first) + " to " + std::to_string(c.last));
+    const PutRuns put = PutOnWorkers(test, c.first, c.last);
+    EXPECT_TRUE(put.finished);
+    ASSERT_EQ(put.runs.size(), c.runs);
+    for (size_t run = 0; run + 1 < put.runs.size(); ++run) {
+      EXPECT_EQ(put.runs[run].size(), 1000 * kCatalogRecordLength) << run;
+    }
+    EXPECT_EQ(Joined(put.runs) + put.rest, records(c.first, c.last));
+  }
+  // Records past the end of the file arrive as zero bytes.
+  const PutRuns past = PutOnWorkers(test, 8001, 9500);
+  EXPECT_EQ(
+      Joined(past.runs) + past.rest,
+      records(8001, 9000) + std::string(500 * kCatalogRecordLength, '\0'));
+}
+
+TEST(RecordBlocks, AReaderThatRefusesARunEndsThePass) {
+  if (UsableCores() < 2) GTEST_SKIP() << "one usable core: no workers";
+  TestProgram test;
+  WriteNumberedRecords(test);
+  for (size_t taken : {size_t{1}, size_t{4}, size_t{9}}) {
+    const PutRuns put = PutOnWorkers(test, 1, 9000, taken);
+    EXPECT_FALSE(put.finished);
+    EXPECT_EQ(put.runs.size(), taken);
+  }
+}
+
+// A worker's failed read stops the pass before that run; the reads go on
+// through the traps from its first record, and nothing is put twice.
+TEST(RecordBlocks, AFailedReadOnAWorkerStopsThePassAtItsRun) {
+  if (UsableCores() < 2) GTEST_SKIP() << "one usable core: no workers";
+  constexpr int64_t kFailingRun = 4;
+  TestProgram test([](std::unique_ptr<HostFiles> real, const std::string&) {
+    return std::make_unique<FailingAtOffset>(
+        std::move(real), kFailingRun * 1000 * kCatalogRecordLength, 2);
+  });
+  const std::string bytes = CatalogBytes(WriteNumberedRecords(test));
+  std::vector<int> trapped;
+  test.program.traps().ArmDrive([&](int number) {
+    trapped.push_back(number);
+    return TrapAnswer::kRetry;
+  });
+  const PutRuns put = PutOnWorkers(test, 1, 9000);
+  EXPECT_TRUE(put.finished);
+  EXPECT_EQ(put.runs.size(), kFailingRun);
+  EXPECT_EQ(Joined(put.runs) + put.rest, bytes);
   EXPECT_EQ(trapped, std::vector<int>{57});
 }
 

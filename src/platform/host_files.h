@@ -39,7 +39,8 @@ class HostFiles {
   virtual bool Exists(const std::string& name) = 0;
   // Raises 53 for a missing file.
   virtual void Remove(const std::string& name) = 0;
-  // Atomically gives `from` the name `to`, replacing it.
+  // Atomically gives `from` the name `to`, replacing it. The blocks of the
+  // file replaced may be freed after the return.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Makes the folder's entries (creations, renames, removals) durable.
   virtual void SyncFolder() = 0;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/host_errors.h"
 #include "platform/host_files.h"
@@ -11,6 +13,25 @@
 
 namespace vorplex {
 namespace {
+
+// Makes the last close of a file on a thread of its own, so that freeing a
+// large file's blocks (and, on a disk mounted to discard them, the discard)
+// leaves the program's path. One close is in hand at a time; it is waited
+// for before the next and when the closer goes.
+class CloserApart {
+ public:
+  void Close(int fd) {
+    if (thread_.joinable()) thread_.join();
+    try {
+      thread_ = std::jthread([fd] { ::close(fd); });
+    } catch (const std::system_error&) {
+      ::close(fd);
+    }
+  }
+
+ private:
+  std::jthread thread_;
+};
 
 class PosixHostFiles : public HostFiles {
  public:
@@ -94,9 +115,16 @@ class PosixHostFiles : public HostFiles {
   }
 
   void Rename(const std::string& from, const std::string& to) override {
+    // The file replaced is held open across the rename, so that its blocks
+    // are freed by the closer apart rather than by the rename.
+    const int replaced = ::open(PathOf(to).c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (::rename(PathOf(from).c_str(), PathOf(to).c_str()) != 0) {
-      RaiseHostError(errno, HostOperation::kRename);
+      const int error = errno;
+      if (replaced >= 0) ::close(replaced);
+      RaiseHostError(error, HostOperation::kRename);
     }
+    if (replaced >= 0) closer_.Close(replaced);
   }
 
   void SyncFolder() override {
@@ -131,6 +159,7 @@ class PosixHostFiles : public HostFiles {
   }
 
   std::string folder_;
+  CloserApart closer_;
 };
 
 }  // namespace

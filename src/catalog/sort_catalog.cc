@@ -9,6 +9,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "catalog/bucket_workers.h"
 #include "catalog/record_block_writer.h"
@@ -217,23 +219,71 @@ void RadixSortRange(PseudoRandom& random, SortEntry* array, int64_t first,
   }
 }
 
-// The whole records of file 1, read in blocks, and how many of them each
-// first byte starts.
-std::unique_ptr<uint8_t[]> ReadCatalogImages(FileTable& files, int64_t count,
-                                             std::array<int64_t, 256>& sizes) {
-  auto bytes = LargeArray<uint8_t>(count * static_cast<int64_t>(kImageLength));
-  for (int64_t record = 1; record <= count; record += kBlockRecords) {
-    int64_t records = std::min(kBlockRecords, count - record + 1);
-    uint8_t* block =
-        bytes.get() + static_cast<size_t>(record - 1) * kImageLength;
-    files.ReadRecord(
-        kCatalogNumber, record,
-        std::span<uint8_t>(block, static_cast<size_t>(records) * kImageLength));
-    for (int64_t k = 0; k < records; ++k) {
-      ++sizes[block[static_cast<size_t>(k) * kImageLength]];
+// For each first byte, a count of records or a place in the sorted array.
+using ByteCounts = std::array<int64_t, 256>;
+
+// The records of one block of the catalogue, as they are read and laid out.
+class CatalogBlocks {
+ public:
+  CatalogBlocks(uint8_t* bytes, int64_t count)
+      : bytes_(bytes),
+        count_(count),
+        blocks_(static_cast<int>((count + kBlockRecords - 1) / kBlockRecords)) {
+  }
+  int blocks() const { return blocks_; }
+  int64_t FirstOf(int block) const {
+    return int64_t{block} * kBlockRecords + 1;
+  }
+  std::span<uint8_t> Bytes(int block) const {
+    const int64_t records =
+        std::min(kBlockRecords, count_ - FirstOf(block) + 1);
+    return {bytes_ + static_cast<size_t>(FirstOf(block) - 1) * kImageLength,
+            static_cast<size_t>(records) * kImageLength};
+  }
+  // How many records of the block each first byte starts.
+  ByteCounts Count(int block) const {
+    ByteCounts counts{};
+    const std::span<uint8_t> bytes = Bytes(block);
+    for (size_t at = 0; at < bytes.size(); at += kImageLength) {
+      ++counts[bytes[at]];
+    }
+    return counts;
+  }
+
+ private:
+  uint8_t* bytes_;
+  int64_t count_;
+  int blocks_;
+};
+
+// Reads the whole records of file 1 into `blocks`, on worker threads where
+// the host reads the file from several at once, and counts each block's
+// first bytes into `counts`. A read that fails on a worker is made again
+// through the traps, in block order, once the workers are joined.
+void ReadCatalogImages(FileTable& files, const CatalogBlocks& blocks,
+                       std::vector<ByteCounts>& counts) {
+  const auto count = static_cast<size_t>(blocks.blocks());
+  counts.assign(count, ByteCounts{});
+  std::vector<uint8_t> read(count, 0);
+  if (files.ReadsConcurrently() && count > 1) {
+    BucketWorkers workers(blocks.blocks(), [&](int block) {
+      if (files.TryReadRecord(kCatalogNumber, blocks.FirstOf(block),
+                              blocks.Bytes(block))) {
+        counts[static_cast<size_t>(block)] = blocks.Count(block);
+        read[static_cast<size_t>(block)] = 1;
+      }
+    });
+    for (int block = 0; block < blocks.blocks(); ++block) {
+      workers.AwaitHelping(block);
+      if (read[static_cast<size_t>(block)] == 0) break;
     }
   }
-  return bytes;
+  for (int block = 0; block < blocks.blocks(); ++block) {
+    if (read[static_cast<size_t>(block)] != 0) continue;
+    files.ReadRecord(kCatalogNumber, blocks.FirstOf(block),
+                     blocks.Bytes(block));
+    counts[static_cast<size_t>(block)] = blocks.Count(block);
+  }
 }
 
 // Gathers the images of positions first to last - 1 into `output`.
@@ -279,24 +329,46 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
   files.OpenEmpty(kOutputNumber, kSortOutputFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
                                                kCatalogRecordLength);
-  std::array<int64_t, 256> sizes{};
   const std::unique_ptr<uint8_t[]> catalog =
-      ReadCatalogImages(files, count, sizes);
+      LargeArray<uint8_t>(count * static_cast<int64_t>(kImageLength));
+  const CatalogBlocks blocks(catalog.get(), count);
+  std::vector<ByteCounts> places;
+  ReadCatalogImages(files, blocks, places);
+  ByteCounts sizes{};
+  for (const ByteCounts& counts : places) {
+    for (size_t byte = 0; byte < sizes.size(); ++byte)
+      sizes[byte] += counts[byte];
+  }
 
-  // Lay the records out bucket after bucket in one pass.
+  // Lay the records out bucket after bucket, each block's records of a
+  // bucket after those of the blocks before it, the blocks on workers.
   const std::array<uint8_t, 256> order = BucketOrder();
-  std::array<int64_t, 256> starts{};
+  ByteCounts starts{};
   int64_t next = 0;
   for (uint8_t bucket : order) {
     starts[bucket] = next;
     next += sizes[bucket];
   }
+  ByteCounts fill = starts;
+  for (ByteCounts& place : places) {
+    for (size_t byte = 0; byte < fill.size(); ++byte) {
+      const int64_t records = place[byte];
+      place[byte] = fill[byte];
+      fill[byte] += records;
+    }
+  }
   const std::unique_ptr<SortEntry[]> array = LargeArray<SortEntry>(count);
-  std::array<int64_t, 256> fill = starts;
-  for (int64_t i = 0; i < count; ++i) {
-    const uint8_t* image =
-        catalog.get() + static_cast<size_t>(i) * kImageLength;
-    array[fill[image[0]]++] = MakeSortEntry(image);
+  {
+    BucketWorkers layout(blocks.blocks(), [&](int block) {
+      ByteCounts& place = places[static_cast<size_t>(block)];
+      const std::span<uint8_t> bytes = blocks.Bytes(block);
+      for (size_t at = 0; at < bytes.size(); at += kImageLength) {
+        array[place[bytes[at]]++] = MakeSortEntry(bytes.data() + at);
+      }
+    });
+    for (int block = 0; block < blocks.blocks(); ++block) {
+      layout.AwaitHelping(block);
+    }
   }
 
   // Every bucket draws its pivots from its own copy of `random`, so the

@@ -32,9 +32,10 @@ class NoSortProgress : public SortProgress {
 // Reads VORPLEX.DBF as file 1 and writes every whole record to an emptied
 // SORTDATA.DAT as file 2: bucket by bucket of the first byte, '!' to 'Z'
 // (each told to `progress`), then the bytes above 'Z' and last those below
-// '!', each bucket sorted on the whole image (on worker threads joined
-// before the return, each bucket's pivots drawn from a copy of `random`).
-// Ends by closing every open file.
+// '!', each bucket sorted on the whole image (each bucket's pivots drawn
+// from a copy of `random`). The reading, the laying out in buckets and the
+// bucket sorts run on worker threads joined before the return. Ends by
+// closing every open file.
 void SortCatalog(FileTable& files, const PseudoRandom& random,
                  SortProgress& progress);
 

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "catalog/records.h"
 #include "functions/duplicate_finder.h"
+#include "support/failing_reads.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -212,6 +214,29 @@ TEST(SortCatalog, SortsManyBucketsOfAllKindsOfFirstBytes) {
   const std::string catalog = GeneratedCatalog(20000, first_bytes, 11);
   test.WriteFile(kCatalogFile, catalog);
   EXPECT_EQ(FirstDifferentRecord(RunSort(test), SortedBytes(catalog)), 0u);
+}
+
+// The catalogue is read in blocks of 4,096 records on worker threads; a
+// read that fails on one is made again through the traps, which are asked
+// once, and the sort goes on with every record.
+TEST(SortCatalog, AFailedReadOnAWorkerGoesToTheTrap) {
+  static constexpr uint64_t kThirdBlock = 2 * 4096 * kCatalogRecordLength;
+  TestProgram test([](std::unique_ptr<HostFiles> real, const std::string&) {
+    return std::make_unique<FailingAtOffset>(std::move(real), kThirdBlock, 2);
+  });
+  const std::string catalog = GeneratedCatalog(20000, "ABZ", 13);
+  test.WriteFile(kCatalogFile, catalog);
+  std::vector<int> trapped;
+  test.program.traps().ArmDrive([&](int number) {
+    trapped.push_back(number);
+    return TrapAnswer::kRetry;
+  });
+  NoSortProgress progress;
+  SortCatalog(test.program.files(), test.program.random(), progress);
+  EXPECT_EQ(trapped, std::vector<int>{57});
+  EXPECT_EQ(FirstDifferentRecord(test.ReadFile(kSortOutputFile),
+                                 SortedBytes(catalog)),
+            0u);
 }
 
 TEST(SortCatalog, OrdersImagesThatAgreeInTheirFirstSixteenBytes) {

@@ -94,9 +94,15 @@ Run (Release build, see the top-level README):
 The ratios are medians of 3 repetitions (of 20 runs at 32,767 records, 5 at
 1,000,000, 1 at 10,000,000). Only the ratios carry over between machines;
 the load average shows how busy the machine was when a run began. At
-10,000,000 records the repetitions of one case differ by up to about half
-(the sort's and the listing's writes meet the kernel's write-back), so a
-ratio close to its goal can fall on either side of it from run to run.
+10,000,000 records the repetitions of one case differ by up to about half,
+so a ratio close to its goal can fall on either side of it from run to run:
+the sort's and the listing's writes meet the kernel's write-back, and on a
+virtual machine that hands memory left free for a few seconds back to its
+host, the first touch of that memory again costs several times more. On
+the machine below, `vorplex duplicates` with a pending sort of 10,000,000
+records, pinned to two cores, took 2.4 s (0.4 s in the kernel) started
+right after the one before and 5.2 s (3.3 s in the kernel) after eight idle
+seconds.
 EOF
   echo
   echo "## Figures of $(date -u '+%Y-%m-%d %H:%M UTC')"

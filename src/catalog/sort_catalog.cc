@@ -336,8 +336,9 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
   ReadCatalogImages(files, blocks, places);
   ByteCounts sizes{};
   for (const ByteCounts& counts : places) {
-    for (size_t byte = 0; byte < sizes.size(); ++byte)
+    for (size_t byte = 0; byte < sizes.size(); ++byte) {
       sizes[byte] += counts[byte];
+    }
   }
 
   // Lay the records out bucket after bucket, each block's records of a

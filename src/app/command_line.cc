@@ -45,6 +45,15 @@ int Run(const CommandRequest& request, CommandOutput& output) {
   return 0;
 }
 
+// `status`, or 2 with a message when standard output could not take what
+// was written to it (a full disk, say).
+int StatusAfterOutput(CommandOutput& output, int status) {
+  output.Flush();
+  if (output.write_error().empty()) return status;
+  output.Error(output.write_error());
+  return 2;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -63,14 +72,14 @@ int RunCommandLine(int argc, char** argv) {
   }
   if (request->command == Command::kHelp) {
     output.Line(kCommandHelp);
-    return 0;
+    return StatusAfterOutput(output, 0);
   }
   if (request->command == Command::kVersion) {
     output.Line(std::string("vorplex ") + kVersionText);
-    return 0;
+    return StatusAfterOutput(output, 0);
   }
   try {
-    return Run(*request, output);
+    return StatusAfterOutput(output, Run(*request, output));
   } catch (const std::bad_alloc&) {
     // Where no file operation took it as error 7: the catalogue is as the
     // last whole step left it.

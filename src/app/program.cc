@@ -14,6 +14,7 @@
 #include "platform/host_files.h"
 #include "platform/host_terminal.h"
 #include "platform/printer_port.h"
+#include "platform/standard_descriptors.h"
 #include "platform/terminal_charset.h"
 #include "shell/session.h"
 
@@ -41,6 +42,9 @@ std::chrono::milliseconds PrinterPatience() {
 }  // namespace
 
 int Program::Run() {
+  // Before any file is opened: a closed standard output would otherwise
+  // become the catalogue, and the listing would be written over it.
+  if (!ReserveStandardDescriptors()) return 2;
   if (argc_ > 1) return RunCommandLine(argc_, argv_);
   return RunMenu();
 }

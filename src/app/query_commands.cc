@@ -80,11 +80,6 @@ int RunQuery(CommandContext& context, CommandOutput& output, Work&& work) {
     status = 0;
   }
   context.files().CloseAll();
-  output.Flush();
-  if (!output.write_error().empty()) {
-    output.Error(output.write_error());
-    return 2;
-  }
   return status;
 }
 

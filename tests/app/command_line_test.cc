@@ -286,6 +286,23 @@ TEST(CommandLine, AClosedPipeEndsQuietly) {
   }
 }
 
+// Output that a full device refuses is a failure with its reason, for every
+// command; an add still files its diskette.
+TEST(CommandLine, OutputThatCannotBeWrittenIsStatusTwo) {
+  const std::string add = "add --disk 9 " + Quoted(Fixture("fat12.img"));
+  for (const std::string& command : std::vector<std::string>{
+           "--help", "--version", "list", "find OLD", add}) {
+    SCOPED_TRACE(command);
+    TempFolder folder;
+    PutCatalogue(folder, StartingCatalogue());
+    const std::string result =
+        Output("cd " + Quoted(folder.path()) + " && " + Quoted(VORPLEX_BINARY) +
+               " " + command + " </dev/null >/dev/full 2>err.txt; echo $?");
+    EXPECT_EQ(result, "2\n");
+    EXPECT_EQ(ReadText(folder.PathOf("err.txt")),
+              "vorplex: cannot write the output: No space left on device\n");
+  }
+}
 TEST(AddCommand, ShowsProgressOnATerminalOnly) {
   TempFolder folder;
   const std::string image = Fixture("fat12.img");

@@ -1,11 +1,13 @@
 // add: each diskette or image in turn, as menu function 2 adds or updates
 // it with the given disk number, without the questions.
 #include <cstdint>
-#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/disk_number_from_name.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/disk_records.h"
 #include "catalog/records.h"
@@ -71,24 +73,6 @@ DisketteResult AddDiskette(CommandContext& context, DriveMap& drives,
   return result;
 }
 
-// The last run of digits in the file's name; none when it has no digit or
-// the number does not fit.
-std::optional<int16_t> NumberInName(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  const size_t last = name.find_last_of("0123456789");
-  if (last == std::string::npos) return std::nullopt;
-  size_t first = last;
-  while (first > 0 && name[first - 1] >= '0' && name[first - 1] <= '9') {
-    --first;
-  }
-  int64_t value = 0;
-  for (size_t i = first; i <= last; ++i) {
-    value = value * 10 + (name[i] - '0');
-    if (value > INT16_MAX) return std::nullopt;
-  }
-  return static_cast<int16_t>(value);
-}
-
 // The largest disk number in the catalogue; none for an empty one.
 std::optional<int16_t> LargestDisk(FileTable& files) {
   std::optional<int16_t> largest;
@@ -142,6 +126,7 @@ int AddCommand(CommandContext& context, CommandOutput& output,
   }
 
   int status = 0;
+  std::map<int16_t, std::string> filed;  // disk number -> path of this run
   const size_t count = request.paths.size();
   for (size_t i = 0; i < count; ++i) {
     const std::string& path = request.paths[i];
@@ -149,7 +134,7 @@ int AddCommand(CommandContext& context, CommandOutput& output,
                     "] " + path);
     int16_t disk;
     if (request.numbering == DiskNumbering::kFromName) {
-      const std::optional<int16_t> named = NumberInName(path);
+      const std::optional<int16_t> named = DiskNumberFromName(path);
       if (!named) {
         output.Error("no disk number from 0 to 32767 in the name: " + path);
         status = 1;
@@ -159,6 +144,15 @@ int AddCommand(CommandContext& context, CommandOutput& output,
     } else {
       disk = static_cast<int16_t>(next++);
     }
+    // One disk number for one path of the run: a later path would
+    // replace what an earlier one just filed.
+    if (const auto earlier = filed.find(disk); earlier != filed.end()) {
+      output.Error("disk " + std::to_string(disk) + " was filed from " +
+                   earlier->second + " in this run; not filed again from " +
+                   path);
+      status = 1;
+      continue;
+    }
     drives.MapDrive(request.drive, path);
     try {
       const DisketteResult result =
@@ -167,6 +161,7 @@ int AddCommand(CommandContext& context, CommandOutput& output,
                   " added\t" + std::to_string(result.replaced) + " replaced\t" +
                   path);
       output.Flush();
+      filed.emplace(disk, path);
     } catch (const DriveUnreadable&) {
       context.files().CloseAll();
       output.Error(context.ErrorText() + ": " + path);

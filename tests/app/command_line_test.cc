@@ -183,6 +183,33 @@ TEST(AddCommand, APathThatCannotBeReadLeavesTheCatalogueAndTheOthersGoOn) {
   EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)), CatalogBytes(expected));
 }
 
+// Two paths of one run with one disk number: the later one is refused, and
+// the catalogue is that of the other paths added one by one.
+TEST(AddCommand, APathWhoseNumberWasFiledInTheRunIsRefused) {
+  TempFolder run;
+  PutCatalogue(run, StartingCatalogue());
+  const std::string first = run.PathOf("games-12.TD0");
+  const std::string again = run.PathOf("Games-12.IMA");
+  const std::string last = run.PathOf("games-13.img.bz2");
+  std::filesystem::copy_file(Fixture("fat12.td0"), first);
+  std::filesystem::copy_file(Fixture("fat16.img"), again);
+  std::filesystem::copy_file(Fixture("fat12.img.bz2"), last);
+  const Ran ran = RunVorplex(run, "add --number-from-name " + Quoted(first) +
+                                      " " + Quoted(again) + " " + Quoted(last));
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "vorplex: disk 12 was filed from " + first +
+                         " in this run; not filed again from " + again + "\n");
+
+  TempFolder one_by_one;
+  PutCatalogue(one_by_one, StartingCatalogue());
+  RunVorplex(one_by_one, "add --disk 12 " + Quoted(first));
+  RunVorplex(one_by_one, "add --disk 13 " + Quoted(last));
+  for (const char* name : {kCatalogFile, kAddLogFile, kResortFlagFile}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadText(run.PathOf(name)), ReadText(one_by_one.PathOf(name)));
+  }
+}
+
 TEST(AddCommand, AReScanThatFailsLeavesTheCatalogueAsItWas) {
   TempFolder folder;
   const std::string before = PutCatalogue(folder, StartingCatalogue());

@@ -20,10 +20,12 @@ add         Adds or updates each diskette in turn, as the screens' function 2
             image or device, or a folder, which is read as a mounted medium
             (its own files, not the images in it). The disk numbers are N,
             N+1, ... with --disk N (-32768 to 32767); with --number-from-name
-            the last run of digits in the file's name (games-12.img is 12);
-            otherwise the largest disk number in the catalogue plus 1. The old
-            records of each number are replaced. Prints one line a diskette:
-            number, files added, old records replaced, path.
+            the last run of digits in the file's name before its image and
+            container extensions (games-13.img.bz2 is 13); otherwise the
+            largest disk number in the catalogue plus 1. A path whose number
+            was filed earlier in the run is refused. The old records of each
+            number are replaced. Prints one line a diskette: number, files
+            added, old records replaced, path.
 find        Prints the records whose name, description or disk number holds
             TEXT (upper-cased), as the screens' search finds them: name, disk
             number and description separated by tabs.

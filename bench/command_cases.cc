@@ -2,7 +2,9 @@
 // (started directly, in the workload's folder), as a user runs it; the
 // catalogue is put back outside the timing before every run.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,62 @@ void DuplicatesCommand(benchmark::State& state, const Workload& workload) {
         "printed " + std::to_string(lines) + " pairs, expected " +
             std::to_string(workload.pairs));
   state.counters["pairs"] = static_cast<double>(lines);
+  workload.PutCatalog();
+}
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// vorplex duplicates with a pending sort beside the least a durable
+// replacement of the catalogue costs: dd of the same file into a new one,
+// synced (conv=fsync), its input in the page cache as the program's is.
+void DuplicatesBesideCopy(benchmark::State& state, const Workload& workload) {
+  const std::string folder = workload.folder.path();
+  const std::string copy = workload.PathOf("copy.dbf");
+  double command = 0;
+  double reference = 0;
+  for (auto _ : state) {
+    workload.PutCatalogWithSortPending();
+    std::filesystem::remove(copy);
+    SettleWrites();
+    command = SecondsOf([&] {
+      RunProcessInto({VORPLEX_BINARY, "duplicates"}, "/dev/null", folder);
+    });
+    SettleWrites();
+    reference = SecondsOf([&] {
+      RunProcess({"dd", "if=" + workload.PathOf(kCatalogFile), "of=" + copy,
+                  "bs=4M", "conv=fsync", "status=none"});
+    });
+    state.SetIterationTime(command);
+  }
+  Check(ReadWhole(workload.PathOf(kCatalogFile)) == workload.sorted, state,
+        "the sorted catalogue differs from std::sort of its records");
+  Check(std::filesystem::file_size(copy) == workload.catalog.size(), state,
+        "dd copied another size");
+  state.counters["reference_s"] = reference;
+  state.counters["ratio"] = command / reference;
+  std::filesystem::remove(copy);
+  workload.PutCatalog();
+}
+
+// The screens' reference for the first page of pairs: vorplex duplicates
+// with a pending sort, its first page's worth of lines taken by head.
+void DuplicatesFirstPage(benchmark::State& state, const Workload& workload) {
+  const std::string command = "cd '" + workload.folder.path() + "' && '" +
+                              VORPLEX_BINARY + "' duplicates | head -17";
+  std::string printed;
+  for (auto _ : state) {
+    workload.PutCatalogWithSortPending();
+    SettleWrites();
+    state.SetIterationTime(SecondsOf([&] { printed = RunCommand(command); }));
+  }
+  const auto lines = std::count(printed.begin(), printed.end(), '\n');
+  Check(lines == std::min<int64_t>(17, workload.pairs), state,
+        "head printed " + std::to_string(lines) + " lines");
   workload.PutCatalog();
 }
 
@@ -86,6 +144,8 @@ void AddCommand(benchmark::State& state, const Workload& workload,
 
 void AddCommandCases(const CaseAdder& add) {
   add("CommandDuplicates", DuplicatesCommand);
+  add.self_timed("CommandDuplicatesBesideCopy", DuplicatesBesideCopy);
+  add.self_timed("CommandDuplicatesHead17", DuplicatesFirstPage);
   // One 1.44 MB diskette as a plain image, ImageDisk and gzip: the last two
   // are decoded in the program's decoding child.
   auto forms = std::make_shared<DisketteForms>();

@@ -3,13 +3,13 @@
 # bench/README.md from those runs: the figures, the date, the machine's cores
 # and the load average when each run began.
 #
-#   bench/make-readme.sh                    # 32,767, 1,000,000 and 10,000,000
+#   bench/make-readme.sh                    # 32,767, 1,000,000, 2,000,000 and 10,000,000
 #   SIZES=32767,1000000 bench/make-readme.sh
 #   BENCH_BUILD=build-bench bench/make-readme.sh
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD:-$here/build-bench}"
-sizes="${SIZES:-32767,1000000,10000000}"
+sizes="${SIZES:-32767,1000000,2000000,10000000}"
 
 if [[ ! -x "$build/bench/vorplex_bench" ]]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -55,6 +55,8 @@ beside the reference it is compared with:
 | duplicate finder with a pending sort, paged through: the same work with every page of pairs drawn and a key typed at every page (reported, no goal) | the same |
 | sort and replacement alone | the same |
 | `vorplex duplicates` with a pending sort, run as a process, its output to `/dev/null` (reported, no goal) | GNU `sort` |
+| the same, beside the least a durable replacement of the catalogue costs | `dd conv=fsync` of the catalogue into a new file, its input in the page cache |
+| the duplicate finder with a pending sort on a real pseudo-terminal: from the Enter that answers the hard-copy question to the wait on the first page of pairs | `vorplex duplicates \| head -17`, run through the shell |
 | search for "GAM" (in one name in fifty: many pages to show) and for "Z9Q" (a few dozen matches) | `grep -c -a -F` of the same text over the lines, its output on a pipe |
 | listing into a file | `cat` of the catalogue to a file |
 | record editor's locate of a text no record holds (the whole catalogue read) | `cat` of the catalogue to `/dev/null` |

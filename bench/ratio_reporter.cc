@@ -146,6 +146,19 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                              TimeText(row->counters.at("reference_s")),
                          Format("%.2f", times), GoalText(times, goal)});
   }
+  // The floors: a durable copy of the catalogue, and the command's own
+  // first page.
+  if (const Row* row = Find("CommandDuplicatesBesideCopy", size)) {
+    const double times = row->counters.at("ratio");
+    lines.push_back(Line{"vorplex duplicates with sort", TimeText(row->seconds),
+                         "dd conv=fsync of the catalogue " +
+                             TimeText(row->counters.at("reference_s")),
+                         Format("%.2f", times),
+                         size >= 2'000'000 ? GoalText(times, 2.0) : ""});
+  }
+  ratio("first page of pairs on a pty, sort pending", "TerminalFirstPairsPage",
+        "vorplex duplicates | head -17", "CommandDuplicatesHead17",
+        large ? 1.2 : 0);
   ratio("vorplex add of a 1.44 MB ImageDisk image", "CommandAddImageDisk1440k",
         "vorplex add of the plain image", "CommandAddPlain1440k", 3.0);
   ratio("vorplex add of a 1.44 MB gzip image", "CommandAddGzip1440k",

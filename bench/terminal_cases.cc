@@ -46,8 +46,10 @@ class TypingTerminal : public Terminal {
   }
   std::optional<PcKey> ReadKey(bool wait) override {
     if (!wait) return real_.ReadKey(false);
-    busy_ += Clock::now() - busy_since_;
+    const Clock::time_point now = Clock::now();
+    busy_ += now - busy_since_;
     std::optional<int64_t> on_page = count_on_page_(frame_);
+    if (on_page && pages_ == 0) first_page_ = now - busy_since_;
     counted_ += on_page.value_or(0);
     pages_ += on_page.has_value();
     link_.Type(typed_ < keys_.size() ? keys_[typed_++] : ' ');
@@ -66,11 +68,12 @@ class TypingTerminal : public Terminal {
         static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) /
             1e6;
-    char text[128];
-    std::snprintf(text, sizeof text, "%.6f %.6f %lld %lld",
+    char text[160];
+    std::snprintf(text, sizeof text, "%.6f %.6f %lld %lld %.6f",
                   std::chrono::duration<double>(busy_).count(), cpu,
                   static_cast<long long>(pages_),
-                  static_cast<long long>(counted_));
+                  static_cast<long long>(counted_),
+                  std::chrono::duration<double>(first_page_).count());
     link_.Report(text);
   }
 
@@ -83,6 +86,8 @@ class TypingTerminal : public Terminal {
   CellGrid frame_{};
   Clock::time_point busy_since_;
   Clock::duration busy_{};
+  // From the key before the first page to the wait on that page.
+  Clock::duration first_page_{};
   int64_t pages_ = 0;
   int64_t counted_ = 0;
 };
@@ -115,12 +120,13 @@ struct TypedRun {
   double cpu = 0;
   long long pages = 0;
   long long counted = -1;
+  double first_page = 0;
 };
 
 TypedRun ParseReport(const std::string& report) {
   TypedRun run;
-  if (std::sscanf(report.c_str(), "%lf %lf %lld %lld", &run.busy, &run.cpu,
-                  &run.pages, &run.counted) != 4) {
+  if (std::sscanf(report.c_str(), "%lf %lf %lld %lld %lf", &run.busy, &run.cpu,
+                  &run.pages, &run.counted, &run.first_page) != 5) {
     run.counted = -1;
   }
   return run;
@@ -152,6 +158,32 @@ void PagedOnTerminal(benchmark::State& state, const Workload& workload,
   state.counters["busy_ms_per_page"] = run.busy * 1e3 / pages;
   state.counters["cpu_s"] = run.cpu;
   state.counters["frames"] = static_cast<double>(output.frames);
+}
+
+// The duplicate finder with a pending sort, as menu choice 3 runs it: the
+// time from the answer to the hard-copy question to the first page of
+// pairs on the terminal, its sort included.
+void FirstPairsPageOnTerminal(benchmark::State& state,
+                              const Workload& workload) {
+  PtyOutput output;
+  TypedRun run;
+  const std::string keys = "\r";
+  for (auto _ : state) {
+    workload.PutCatalogWithSortPending();
+    SettleWrites();
+    output = RunInPty([&](PtyLink& link) {
+      return RunOnTerminal(workload, link, keys, PairsOnPage, DuplicateFinder);
+    });
+    run = ParseReport(output.report);
+    state.SetIterationTime(run.first_page);
+    Check(output.ok && run.pages > 0, state, "the run on the terminal failed");
+    Check(run.counted == workload.pairs, state,
+          "counted " + std::to_string(run.counted) + " on the pages");
+  }
+  Check(ReadWhole(workload.PathOf(kCatalogFile)) == workload.sorted, state,
+        "the sorted catalogue differs from std::sort of its records");
+  state.counters["cpu_s"] = run.cpu;
+  workload.PutCatalog();
 }
 
 // The sort as the duplicate finder runs it: what reaches the terminal must
@@ -189,6 +221,7 @@ void SortOnTerminal(benchmark::State& state, const Workload& workload) {
 
 void AddTerminalCases(const CaseAdder& add) {
   add.self_timed("TerminalOfSort", SortOnTerminal);
+  add.self_timed("TerminalFirstPairsPage", FirstPairsPageOnTerminal);
   add.self_timed("TerminalPairs",
                  [](benchmark::State& state, const Workload& workload) {
                    workload.PutSortedCatalog();

@@ -2,7 +2,9 @@
 // it with the given disk number, without the questions.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
@@ -14,13 +16,8 @@
 namespace vorplex {
 namespace {
 
-// The slots the menu function uses: the purge's catalogue and copy, then
-// the scan's catalogue, add-log and flag file.
-constexpr int kPurgeCatalog = 3;
-constexpr int kCompaction = 4;
-constexpr int kCatalog = 1;
-constexpr int kAddLog = 2;
-constexpr int kResortFlag = 6;
+// The files of the menu function.
+constexpr UpdateSlots kSlots{.catalog = 3, .copy = 4, .log = 2, .flag = 6};
 
 struct DisketteResult {
   int64_t added = 0;
@@ -30,31 +27,13 @@ struct DisketteResult {
 // Thrown when the drive could not be read; the context holds the error.
 struct DriveUnreadable {};
 
-// The purge of the menu function for `disk`: a catalogue without records
-// is taken as a new one; otherwise the records of `disk` are left out of a
-// compacted copy, which is pending when any was.
-PendingCopy PurgeDisk(FileTable& files, int16_t disk, int64_t& replaced) {
-  files.Open(kPurgeCatalog, kCatalogFile, kCatalogRecordLength);
-  PendingCopy pending = PendingCopy::kNone;
-  if (RecordCount::Whole(files.Length(kPurgeCatalog), kCatalogRecordLength) >=
-          1 &&
-      HoldsDiskRecords(files, kPurgeCatalog, disk)) {
-    CopyWithoutDisk(files, kPurgeCatalog, kCompaction, disk,
-                    [&] { ++replaced; });
-    pending = PendingCopy::kCompacted;
-  }
-  files.CloseAll();
-  return pending;
-}
-
-// The scan of the menu function: the catalogue changes only once the
-// drive's listing is read.
+// The purge and scan of the menu function for `disk`, taken into the run
+// once the drive's listing is read: a path that cannot be read leaves its
+// disk as it was.
 DisketteResult AddDiskette(CommandContext& context, DriveMap& drives,
                            char drive, int16_t disk) {
-  FileTable& files = context.files();
-  DisketteResult result;
-  const PendingCopy pending = PurgeDisk(files, disk, result.replaced);
-  CopyGuard copy(files, pending);
+  CatalogUpdate update(context.files(), kSlots);
+  update.Prepare();
   std::vector<std::string> names;
   try {
     names =
@@ -62,12 +41,11 @@ DisketteResult AddDiskette(CommandContext& context, DriveMap& drives,
   } catch (const StepQuit&) {
     throw DriveUnreadable();
   }
-  OpenForAdding(files, pending, kCatalog, kAddLog);
-  copy.Placed();
-  AddDiskRecords(files, kCatalog, kAddLog, disk, names,
-                 [&](const CatalogRecord&) { ++result.added; });
-  SetResortFlag(files, kResortFlag);
-  files.CloseAll();
+  DisketteResult result;
+  result.replaced = update.Replace(disk);
+  result.added = static_cast<int64_t>(names.size());
+  update.Add(disk, std::move(names));
+  update.Finish([](const CatalogRecord&) {});
   return result;
 }
 

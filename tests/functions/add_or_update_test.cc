@@ -18,7 +18,11 @@ constexpr uint8_t kCyanOnBlue = 0x13;
 constexpr uint8_t kBlinkingRedOnBlue = 0x94;
 constexpr uint8_t kWhiteOnBlue = 0x17;
 
-void Purge(Session& program) { PurgeDiskEntries(program); }
+// The purge alone; the copy it writes goes with its run.
+void Purge(Session& program) {
+  CatalogUpdate update(program.files(), kMenuUpdateSlots);
+  PurgeDiskEntries(program, update);
+}
 void Scan(Session& program) { ScanDiskette(program); }
 void AddOrUpdate(Session& program) { AddOrUpdateDisk(program); }
 
@@ -329,8 +333,9 @@ TEST(PurgeDiskEntries, LargeCatalogueKeepsEveryOtherRecordInOrder) {
   EXPECT_EQ(test.terminal.beeps(), 3334);
 }
 
-// The kept records reach the copy in a few large writes, not one each.
-TEST(PurgeDiskEntries, WritesTheCopyInBlocks) {
+// The kept records reach the copy in a few large writes, not one each, and
+// the new ones after them.
+TEST(AddOrUpdateDisk, WritesTheCopyInBlocks) {
   FaultInjectionHostFiles* layer = nullptr;
   TestProgram test(InjectFaults(layer));
   std::vector<CatalogRecord> records;
@@ -341,12 +346,17 @@ TEST(PurgeDiskEntries, WritesTheCopyInBlocks) {
     if (i % 3 != 0) kept.push_back(records.back());
   }
   test.WriteCatalog(records);
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("N" + std::to_string(i));
+  test.drives.listings['A'] = names;
   test.terminal.Line("5").Line("A");
   const int writes_before = layer->calls(HostCall::kWrite);
-  ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
-  EXPECT_EQ(test.ReadFile(kCompactionFile), CatalogBytes(kept));
-  // 6,666 records of 59 bytes: two blocks.
-  EXPECT_LE(layer->calls(HostCall::kWrite) - writes_before, 2);
+  ASSERT_EQ(test.Run(AddOrUpdate).kind, RunResult::kReturned);
+  for (const std::string& name : names) kept.push_back(MakeRecord(name, 5));
+  EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(kept));
+  // 6,666 records of 59 bytes: two blocks; the new records, their add-log
+  // entries and the flag: one write each.
+  EXPECT_LE(layer->calls(HostCall::kWrite) - writes_before, 5);
 }
 
 TEST(PurgeDiskEntries, FullDiskDuringCompactionLeavesTheCatalogueAsItWas) {
@@ -403,15 +413,27 @@ TEST(AddOrUpdateDisk, AReScanEndedBeforeItAddsLeavesTheCatalogueAsItWas) {
   }
 }
 
-TEST(PurgeDiskEntries, LeavesTheCatalogueAndWritesTheCompactedCopy) {
+// While the scan waits on the drive, the catalogue is the old one and the
+// copy holds the records kept; given up, the copy goes.
+TEST(AddOrUpdateDisk, TheCatalogueStaysUntilTheCopyIsWhole) {
   TestProgram test;
   std::vector<CatalogRecord> records = TenRecords();
   test.WriteCatalog(records);
-  test.terminal.Line("4").Line("A");
-  ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
+  test.drives.errors = {71};
+  test.drives.listings['A'] = {"NEW.TXT"};
+  std::string catalog_waiting, copy_waiting;
+  test.terminal.Line("4").Line("A").Then([&] {
+    catalog_waiting = test.ReadFile(kCatalogFile);
+    copy_waiting = test.ReadFile(kCompactionFile);
+  });
+  test.terminal.Press(keys::kEsc);
+  ASSERT_EQ(test.Run(AddOrUpdate).kind, RunResult::kReturned);
+  EXPECT_EQ(catalog_waiting, CatalogBytes(records));
   EXPECT_EQ(test.ReadCatalog(), records);
   records.erase(records.begin() + 3);
-  EXPECT_EQ(test.ReadFile(kCompactionFile), CatalogBytes(records));
+  EXPECT_EQ(copy_waiting, CatalogBytes(records));
+  EXPECT_FALSE(test.FileExists(kCompactionFile));
+  EXPECT_FALSE(test.FileExists(kResortFlagFile));
 }
 
 TEST(ScanDiskette, AddsRecordsAndAddLogEntriesAfterTheCatalogue) {

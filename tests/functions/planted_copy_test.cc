@@ -36,10 +36,7 @@ Work Purge() {
             test.drives.listings['A'] = {"NEW.TXT"};
             test.terminal.Line("2").Line("A");
           },
-          [](Session& program) {
-            PurgeDiskEntries(program);
-            ScanDiskette(program);
-          }};
+          AddOrUpdateDisk};
 }
 
 Work Sort() {

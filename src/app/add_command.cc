@@ -1,5 +1,7 @@
 // add: each diskette or image in turn, as menu function 2 adds or updates
-// it with the given disk number, without the questions.
+// it with the given disk number, without the questions; the catalogue is
+// written once at the end of the run (at steps in a long one), with the
+// bytes the diskettes added one by one would give it.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,8 +18,11 @@
 namespace vorplex {
 namespace {
 
-// The files of the menu function.
+// The files of the menu function, and the diskettes after which a long run
+// puts what it has in the catalogue's place, so that a run's memory and
+// the work a failure costs stay bounded.
 constexpr UpdateSlots kSlots{.catalog = 3, .copy = 4, .log = 2, .flag = 6};
+constexpr size_t kDiskettesPerReplacement = 1000;
 
 struct DisketteResult {
   int64_t added = 0;
@@ -30,9 +35,8 @@ struct DriveUnreadable {};
 // The purge and scan of the menu function for `disk`, taken into the run
 // once the drive's listing is read: a path that cannot be read leaves its
 // disk as it was.
-DisketteResult AddDiskette(CommandContext& context, DriveMap& drives,
-                           char drive, int16_t disk) {
-  CatalogUpdate update(context.files(), kSlots);
+DisketteResult AddDiskette(CommandContext& context, CatalogUpdate& update,
+                           DriveMap& drives, char drive, int16_t disk) {
   update.Prepare();
   std::vector<std::string> names;
   try {
@@ -45,8 +49,25 @@ DisketteResult AddDiskette(CommandContext& context, DriveMap& drives,
   result.replaced = update.Replace(disk);
   result.added = static_cast<int64_t>(names.size());
   update.Add(disk, std::move(names));
-  update.Finish([](const CatalogRecord&) {});
   return result;
+}
+
+// Puts the run's copy in the catalogue's place; false, with a message, when
+// that failed.
+bool PutInPlace(CommandContext& context, CommandOutput& output,
+                CatalogUpdate& update) {
+  try {
+    update.Finish([](const CatalogRecord&) {});
+    return true;
+  } catch (const StepQuit&) {
+    context.files().CloseAll();
+    output.Error(context.ErrorText() + ": " +
+                 (update.placed() ? std::string(kAddLogFile)
+                                  : std::string(kCatalogFile) +
+                                        " was left without the diskettes "
+                                        "told since it was last written"));
+    return false;
+  }
 }
 
 // The last run of digits in the file's name; none when it has no digit or
@@ -120,6 +141,8 @@ int AddCommand(CommandContext& context, CommandOutput& output,
   }
 
   int status = 0;
+  std::optional<CatalogUpdate> update;
+  update.emplace(context.files(), kSlots);
   const size_t count = request.paths.size();
   for (size_t i = 0; i < count; ++i) {
     const std::string& path = request.paths[i];
@@ -140,11 +163,15 @@ int AddCommand(CommandContext& context, CommandOutput& output,
     drives.MapDrive(request.drive, path);
     try {
       const DisketteResult result =
-          AddDiskette(context, drives, request.drive, disk);
+          AddDiskette(context, *update, drives, request.drive, disk);
       output.Line(std::to_string(disk) + "\t" + std::to_string(result.added) +
                   " added\t" + std::to_string(result.replaced) + " replaced\t" +
                   path);
       output.Flush();
+      if (update->diskettes() == kDiskettesPerReplacement) {
+        if (!PutInPlace(context, output, *update)) return 2;
+        update.emplace(context.files(), kSlots);
+      }
     } catch (const DriveUnreadable&) {
       context.files().CloseAll();
       output.Error(context.ErrorText() + ": " + path);
@@ -156,7 +183,7 @@ int AddCommand(CommandContext& context, CommandOutput& output,
       return 2;
     }
   }
-  return status;
+  return PutInPlace(context, output, *update) ? status : 2;
 }
 
 }  // namespace vorplex

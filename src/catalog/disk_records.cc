@@ -175,6 +175,7 @@ void CatalogUpdate::Finish(
     files_.Close(slots_.catalog);
     files_.RenameOpen(slots_.copy, kCatalogFile);
     copy_guard_->Placed();
+    placed_ = true;
   }
   WriteAddLog();
   files_.CloseAll();

@@ -47,6 +47,8 @@ class CatalogUpdate {
   void Add(int16_t disk, std::vector<std::string> names);
   // The diskettes added so far.
   size_t diskettes() const { return diskettes_.size(); }
+  // Whether the copy has taken the catalogue's place.
+  bool placed() const { return placed_; }
 
   // Writes the copy with the catalogue's records that the run keeps,
   // calling `left_out` for each one it leaves out; the new records follow
@@ -87,6 +89,7 @@ class CatalogUpdate {
   std::optional<CopyGuard> copy_guard_;  // from the copy's creation on
   bool surveyed_ = false;
   bool copied_ = false;
+  bool placed_ = false;
   int64_t whole_ = 0;  // whole records of the catalogue before the run
   CatalogImage tail_{};
   Tail tail_state_ = Tail::kNone;

@@ -61,11 +61,15 @@ bool PutInPlace(CommandContext& context, CommandOutput& output,
     return true;
   } catch (const StepQuit&) {
     context.files().CloseAll();
+    const size_t lost = update.diskettes();
     output.Error(context.ErrorText() + ": " +
-                 (update.placed() ? std::string(kAddLogFile)
-                                  : std::string(kCatalogFile) +
-                                        " was left without the diskettes "
-                                        "told since it was last written"));
+                 (update.placed()
+                      ? std::string(kAddLogFile)
+                      : std::string(kCatalogFile) + " is left as it was: " +
+                            (lost == 1 ? std::string("the diskette")
+                                       : "the last " + std::to_string(lost) +
+                                             " diskettes") +
+                            " told above did not go in"));
     return false;
   }
 }

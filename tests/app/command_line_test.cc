@@ -197,6 +197,31 @@ TEST(AddCommand, AReScanThatFailsLeavesTheCatalogueAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kResortFlagFile)));
 }
 
+// A file size limit that the copy's kept records fit under, but not the
+// new ones: the disk keeps its old records, and no partial copy stays.
+TEST(AddCommand, AReScanThatFindsNoRoomLeavesTheCatalogueAsItWas) {
+  TempFolder folder;
+  std::vector<CatalogRecord> records(16, MakeRecord("OLD.DOC", 1, "kept"));
+  records.push_back(MakeRecord("MINE.DOC", 3, "my own words"));
+  const std::string before = PutCatalogue(folder, records);
+  const std::string image = Fixture("fat12.img");
+  ASSERT_GT(
+      16 * kCatalogRecordLength + Listing(image).size() * kCatalogRecordLength,
+      1024u);
+  const std::string status = Output(
+      "cd " + Quoted(folder.path()) + " && bash -c " +
+      Quoted("trap '' XFSZ; ulimit -f 1; exec " + Quoted(VORPLEX_BINARY) +
+             " add --disk 3 " + Quoted(image) + " 2>cli.err >/dev/null") +
+      " </dev/null; echo $?");
+  EXPECT_EQ(status, "2\n");
+  EXPECT_NE(ReadText(folder.PathOf("cli.err")).find("(error 61)"),
+            std::string::npos)
+      << ReadText(folder.PathOf("cli.err"));
+  EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)), before);
+  EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kCompactionFile)));
+  EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kResortFlagFile)));
+}
+
 TEST(CommandLine, BadInputIsToldAndChangesNothing) {
   struct Case {
     std::string arguments;

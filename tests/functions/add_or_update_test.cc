@@ -375,6 +375,44 @@ TEST(PurgeDiskEntries, FullDiskDuringCompactionLeavesTheCatalogueAsItWas) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(test.Text(1, 1, 39), "There is no room remaining on the disk.");
   EXPECT_EQ(test.ReadCatalog(), records);
+  EXPECT_FALSE(test.FileExists(kCompactionFile));
+}
+
+// A disk that fills up at the first new record, given up at the retry
+// prompt: the old records of the disk stay, the partial copy goes.
+TEST(AddOrUpdateDisk, AReScanWhoseFirstRecordFindsNoRoomLeavesTheCatalogue) {
+  struct Case {
+    const char* name;
+    int16_t disk;  // 5 is held, 77 is new
+    int kept;      // the records of the copy before the new ones
+  };
+  for (const Case c : {Case{"re-scan", 5, 10}, Case{"new number", 77, 11}}) {
+    SCOPED_TRACE(c.name);
+    TestProgram test;
+    std::vector<CatalogRecord> records = TenRecords();
+    records.push_back(MakeRecord("MINE.DOC", 5, "my own words", "3.1"));
+    test.WriteCatalog(records);
+    const std::string before = test.ReadFile(kCatalogFile);
+    test.drives.listings['A'] = {"NEW.TXT", "NEWER.TXT"};
+    std::string message;
+    test.terminal.Line(std::to_string(c.disk)).Line("A");
+    test.terminal.Then([&] { message = test.Text(12, 20, 58); })
+        .Type("R")
+        .Press(keys::kEsc);
+    RunResult result;
+    {
+      // The copy's kept records fit, and no new one.
+      FileSizeLimit limit(static_cast<rlim_t>(c.kept * kCatalogRecordLength) +
+                          10);
+      result = test.Run(AddOrUpdate);
+    }
+    EXPECT_EQ(result.kind, RunResult::kReturned);
+    EXPECT_EQ(message, "There is no room remaining on the disk.");
+    EXPECT_EQ(test.ReadFile(kCatalogFile), before);
+    EXPECT_FALSE(test.FileExists(kCompactionFile));
+    EXPECT_FALSE(test.FileExists(kResortFlagFile));
+    EXPECT_EQ(test.ReadFile(kAddLogFile), "");
+  }
 }
 
 TEST(AddOrUpdateDisk, AReScanEndedBeforeItAddsLeavesTheCatalogueAsItWas) {

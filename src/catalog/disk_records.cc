@@ -112,10 +112,10 @@ void CatalogUpdate::Add(int16_t disk, std::vector<std::string> names) {
   diskettes_.push_back(std::move(diskette));
 }
 
-bool CatalogUpdate::Survives(int16_t disk, bool marked, size_t from,
-                             const std::vector<bool>& compacted_later) const {
-  if (compacted_later[IndexOf(disk)]) return false;
-  return !marked || from == compactions_.size();
+bool CatalogUpdate::Kept(int16_t disk, bool marked,
+                         const std::vector<bool>& compacted) const {
+  if (compacted[IndexOf(disk)]) return false;
+  return !marked || compactions_.empty();
 }
 
 bool CatalogUpdate::Changes() const {
@@ -137,16 +137,16 @@ void CatalogUpdate::CopyKept(const std::function<void()>& left_out) {
   RecordBlocks records(files_, slots_.catalog, kCatalogRecordLength, 1, whole_);
   RecordBlockWriter kept(files_, slots_.copy, kCatalogRecordLength);
   for (auto bytes = records.Next(); !bytes.empty(); bytes = records.Next()) {
-    if (Survives(CatalogRecord::DiskNumberOf(bytes),
-                 IsMarked(CatalogRecord::FileNameOf(bytes)), 0, compacted)) {
+    if (Kept(CatalogRecord::DiskNumberOf(bytes),
+             IsMarked(CatalogRecord::FileNameOf(bytes)), compacted)) {
       kept.Add(bytes);
     } else {
       left_out();
     }
   }
   if (tail_state_ == Tail::kPadded &&
-      Survives(CatalogRecord::DiskNumberOf(tail_),
-               IsMarked(CatalogRecord::FileNameOf(tail_)), 0, compacted)) {
+      Kept(CatalogRecord::DiskNumberOf(tail_),
+           IsMarked(CatalogRecord::FileNameOf(tail_)), compacted)) {
     kept.Add(tail_);
   }
   kept.Flush();

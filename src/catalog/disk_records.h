@@ -78,10 +78,10 @@ class CatalogUpdate {
   bool Changes() const;
   void WriteNewRecords(const std::function<void(const CatalogRecord&)>& added);
   void WriteAddLog();
-  // Whether a record of `disk` outlives the compactions from the one
-  // numbered `from` on, which leave out the disks of `compacted_later`.
-  bool Survives(int16_t disk, bool marked, size_t from,
-                const std::vector<bool>& compacted_later) const;
+  // Whether a record of the catalogue as it was outlives the run's
+  // compactions, which leave out the disks marked in `compacted`.
+  bool Kept(int16_t disk, bool marked,
+            const std::vector<bool>& compacted) const;
   int64_t& Held(int16_t disk) { return held_[static_cast<uint16_t>(disk)]; }
 
   FileTable& files_;

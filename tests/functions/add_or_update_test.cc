@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -413,6 +414,23 @@ TEST(AddOrUpdateDisk, AReScanWhoseFirstRecordFindsNoRoomLeavesTheCatalogue) {
     EXPECT_FALSE(test.FileExists(kResortFlagFile));
     EXPECT_EQ(test.ReadFile(kAddLogFile), "");
   }
+}
+
+// A re-scan of a catalogue that may only be read does not put a copy in
+// its place either: the refusal is reported, and the catalogue keeps its
+// bytes.
+TEST(AddOrUpdateDisk, ACatalogueThatMayOnlyBeReadStaysAsItWas) {
+  FaultInjectionHostFiles* layer = nullptr;
+  TestProgram test(InjectFaults(layer));
+  const std::vector<CatalogRecord> records = TenRecords();
+  test.WriteCatalog(records);
+  test.drives.listings['A'] = {"NEW.TXT"};
+  layer->FailCall(HostCall::kOpen, 1, EACCES);  // the purge's catalogue
+  test.terminal.Line("5").Line("A").Press(keys::kEsc);
+  EXPECT_EQ(test.Run(AddOrUpdate).kind, RunResult::kExited);
+  EXPECT_EQ(test.program.values().last_error_number, 75);
+  EXPECT_EQ(test.ReadCatalog(), records);
+  EXPECT_FALSE(test.FileExists(kCompactionFile));
 }
 
 TEST(AddOrUpdateDisk, AReScanEndedBeforeItAddsLeavesTheCatalogueAsItWas) {

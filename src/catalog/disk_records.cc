@@ -36,6 +36,15 @@ bool FlagIsSetNow(FileTable& files) {
   });
 }
 
+// Whether `name` is in the folder; false when that cannot be told.
+bool StillThere(FileTable& files, const std::string& name) noexcept {
+  try {
+    return files.host().Exists(name);
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 CatalogUpdate::CatalogUpdate(FileTable& files, UpdateSlots slots)
@@ -170,10 +179,19 @@ void CatalogUpdate::Finish(
     WriteNewRecords(added);
     files_.Sync(slots_.copy);
   }
-  SetResortFlag(files_, slots_.flag);
+  const bool flag_made = SetResortFlag(files_, slots_.flag);
   if (changes) {
     files_.Close(slots_.catalog);
-    files_.RenameOpen(slots_.copy, kCatalogFile);
+    try {
+      files_.RenameOpen(slots_.copy, kCatalogFile);
+    } catch (...) {
+      // Given up before the copy took the catalogue's name, the run leaves
+      // the flag as it was; once renamed, the catalogue keeps its flag.
+      if (flag_made && StillThere(files_, kCompactionFile)) {
+        DropFile(files_, kResortFlagFile);
+      }
+      throw;
+    }
     copy_guard_->Placed();
     placed_ = true;
   }
@@ -227,8 +245,8 @@ void CatalogUpdate::WriteAddLog() {
   log.Flush();
 }
 
-void SetResortFlag(FileTable& files, int flag) {
-  if (FlagIsSetNow(files)) return;
+bool SetResortFlag(FileTable& files, int flag) {
+  if (FlagIsSetNow(files)) return false;
   try {
     files.OpenEmpty(flag, kResortFlagFile, kFlagRecordLength);
     files.WriteRecord(flag, 1, NewFlagText());
@@ -238,6 +256,7 @@ void SetResortFlag(FileTable& files, int flag) {
     DropFile(files, kResortFlagFile);
     throw;
   }
+  return true;
 }
 
 }  // namespace vorplex

@@ -105,6 +105,7 @@ class CatalogUpdate {
 // Sets the re-sort flag through the slot `flag` unless it is set: the flag
 // file is made anew (never written through a link planted under its name),
 // synced with its folder entry. A flag file whose writing fails is removed.
-void SetResortFlag(FileTable& files, int flag);
+// Returns whether it made the flag.
+bool SetResortFlag(FileTable& files, int flag);
 
 }  // namespace vorplex

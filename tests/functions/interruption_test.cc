@@ -91,6 +91,8 @@ struct Work {
   std::function<void(Session&)> routine;
   // Whether the work adds records, so that its catalogue needs the flag.
   bool adds = true;
+  // Whether the flag is set before, so that it must stay set.
+  bool flagged_before = false;
 };
 
 void PrintTo(const Work& work, std::ostream* out) { *out << work.name; }
@@ -99,9 +101,12 @@ void PrintTo(const Work& work, std::ostream* out) { *out << work.name; }
 // the old catalogue, or the new one with the re-sort flag set.
 bool Acceptable(const Work& work, const TestProgram& test) {
   const std::string catalog = test.ReadFile(kCatalogFile);
-  if (catalog == CatalogBytes(work.before)) return true;
+  const bool flagged = test.ReadFile(kResortFlagFile).starts_with("NEW");
+  if (catalog == CatalogBytes(work.before)) {
+    return flagged || !work.flagged_before;
+  }
   if (catalog != CatalogBytes(work.after)) return false;
-  return !work.adds || test.ReadFile(kResortFlagFile).starts_with("NEW");
+  return flagged || !work.adds;
 }
 
 // Menu function 2 on disk 5, which the catalogue holds.
@@ -122,6 +127,19 @@ Work AddWork(int count) {
   work.prepare = [](TestProgram& test) {
     test.drives.listings['A'] = kNewFiles;
     test.terminal.Line("99").Line("A");
+  };
+  return work;
+}
+
+// The same on a catalogue whose flag is set already: it stays set.
+Work RescanWithTheFlagSetWork(int count) {
+  Work work = RescanWork(count);
+  work.name = "RescanWithTheFlagSet";
+  work.flagged_before = true;
+  work.prepare = [](TestProgram& test) {
+    test.WriteFile(kResortFlagFile, "NEW         ");
+    test.drives.listings['A'] = kNewFiles;
+    test.terminal.Line(std::to_string(kPurgedDisk)).Line("A");
   };
   return work;
 }
@@ -189,6 +207,7 @@ Work SortWork(int count) {
 Work WorkOf(const std::string& name, int count) {
   if (name == "RescanInTheMenu") return RescanWork(count);
   if (name == "AddInTheMenu") return AddWork(count);
+  if (name == "RescanWithTheFlagSet") return RescanWithTheFlagSetWork(count);
   if (name == "AddOnTheCommandLine") return CommandLineWork(count);
   return SortWork(count);
 }
@@ -254,45 +273,54 @@ TEST_P(Interruption, AKillOrAPowerLossAtAnyCallLeavesAWholeCatalogue) {
   }
 }
 
-// A disk that fills up at any write of the work, given up at the prompt or
-// the report: the old catalogue with the flag as it was, or the new one
-// with its flag, and no partial copy left behind.
-TEST_P(Interruption, AFullDiskAtAnyWriteLeavesTheFlagWithItsCatalogue) {
+// A disk that fills up at any write of the work, or a sync that fails,
+// given up at the prompt or the report: the old catalogue with the flag as
+// it was, or the new one with its flag, and no partial copy left behind.
+TEST_P(Interruption, AFailedWriteOrSyncLeavesTheFlagWithItsCatalogue) {
   const Work& work = GetParam();
-  int writes = 0;
-  {
-    FaultInjectionHostFiles* layer = nullptr;
-    TestProgram test(InjectFaults(layer));
-    test.WriteCatalog(work.before);
-    work.prepare(test);
-    ASSERT_EQ(test.Run(work.routine).kind, RunResult::kReturned);
-    writes = layer->calls(HostCall::kWrite);
-  }
-  ASSERT_GT(writes, 0);
-  for (int nth = 1; nth <= writes; ++nth) {
-    SCOPED_TRACE("no room at write " + std::to_string(nth));
-    FaultInjectionHostFiles* layer = nullptr;
-    TestProgram test(InjectFaults(layer));
-    test.WriteCatalog(work.before);
-    work.prepare(test);
-    const bool flag_before = test.FileExists(kResortFlagFile);
-    const std::string flag_bytes = test.ReadFile(kResortFlagFile);
-    test.terminal.Press(keys::kEsc);
-    layer->FailCall(HostCall::kWrite, nth, ENOSPC, 7);
-    test.Run(work.routine);
-    test.terminal.DropKeysLeft();
-
-    const std::string catalog = test.ReadFile(kCatalogFile);
-    if (catalog == CatalogBytes(work.before)) {
-      EXPECT_EQ(test.FileExists(kResortFlagFile), flag_before);
-      EXPECT_EQ(test.ReadFile(kResortFlagFile), flag_bytes);
-    } else {
-      EXPECT_EQ(catalog, CatalogBytes(work.after));
-      EXPECT_EQ(test.ReadFile(kResortFlagFile),
-                work.adds ? "NEW         " : "");
+  struct Fault {
+    HostCall call;
+    int host_errno;
+  };
+  for (const Fault fault :
+       {Fault{HostCall::kWrite, ENOSPC}, Fault{HostCall::kSync, EIO}}) {
+    int calls = 0;
+    {
+      FaultInjectionHostFiles* layer = nullptr;
+      TestProgram test(InjectFaults(layer));
+      test.WriteCatalog(work.before);
+      work.prepare(test);
+      ASSERT_EQ(test.Run(work.routine).kind, RunResult::kReturned);
+      calls = layer->calls(fault.call);
     }
-    EXPECT_FALSE(test.FileExists(kCompactionFile));
-    EXPECT_FALSE(test.FileExists(kSortOutputFile));
+    ASSERT_GT(calls, 0);
+    for (int nth = 1; nth <= calls; ++nth) {
+      SCOPED_TRACE((fault.call == HostCall::kWrite ? "no room at write "
+                                                   : "failed sync ") +
+                   std::to_string(nth));
+      FaultInjectionHostFiles* layer = nullptr;
+      TestProgram test(InjectFaults(layer));
+      test.WriteCatalog(work.before);
+      work.prepare(test);
+      const bool flag_before = test.FileExists(kResortFlagFile);
+      const std::string flag_bytes = test.ReadFile(kResortFlagFile);
+      test.terminal.Press(keys::kEsc);
+      layer->FailCall(fault.call, nth, fault.host_errno, 7);
+      test.Run(work.routine);
+      test.terminal.DropKeysLeft();
+
+      const std::string catalog = test.ReadFile(kCatalogFile);
+      if (catalog == CatalogBytes(work.before)) {
+        EXPECT_EQ(test.FileExists(kResortFlagFile), flag_before);
+        EXPECT_EQ(test.ReadFile(kResortFlagFile), flag_bytes);
+      } else {
+        EXPECT_EQ(catalog, CatalogBytes(work.after));
+        EXPECT_EQ(test.ReadFile(kResortFlagFile),
+                  work.adds ? "NEW         " : "");
+      }
+      EXPECT_FALSE(test.FileExists(kCompactionFile));
+      EXPECT_FALSE(test.FileExists(kSortOutputFile));
+    }
   }
 }
 
@@ -337,8 +365,10 @@ TEST_P(Interruption, ASigkillAtManyPointsLeavesAWholeCatalogue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, Interruption,
-                         ::testing::Values(RescanWork(24), AddWork(24),
-                                           CommandLineWork(24), SortWork(24)),
+                         ::testing::Values(RescanWork(24),
+                                           RescanWithTheFlagSetWork(24),
+                                           AddWork(24), CommandLineWork(24),
+                                           SortWork(24)),
                          [](const ::testing::TestParamInfo<Work>& param_info) {
                            return std::string(param_info.param.name);
                          });

@@ -144,6 +144,16 @@ void CatalogUpdate::CopyKept(const std::function<void()>& left_out) {
   copy_guard_.emplace(files_, kCompactionFile);
   files_.OpenEmpty(slots_.copy, kCompactionFile, kCatalogRecordLength);
   RecordBlocks records(files_, slots_.catalog, kCatalogRecordLength, 1, whole_);
+  if (compactions_.empty()) {
+    // Nothing is left out: the whole records go over a block at a time.
+    std::vector<uint8_t> block;
+    const int64_t per_block =
+        static_cast<int64_t>(kRecordBlockBytes) / kCatalogRecordLength;
+    for (auto run = records.NextRun(block, per_block); !run.empty();
+         run = records.NextRun(block, per_block)) {
+      files_.Append(slots_.copy, run);
+    }
+  }
   RecordBlockWriter kept(files_, slots_.copy, kCatalogRecordLength);
   for (auto bytes = records.Next(); !bytes.empty(); bytes = records.Next()) {
     if (Kept(CatalogRecord::DiskNumberOf(bytes),

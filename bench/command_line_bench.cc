@@ -52,7 +52,24 @@ void TimeBeside(benchmark::State& state, const std::function<void()>& prepare,
   state.counters["ratio"] = command_seconds / reference_seconds;
 }
 
-void BM_AddBesideMdir(benchmark::State& state) {
+// The records of disks `first` to `last` in the catalogue `bytes`.
+int64_t RecordsOfDisks(const std::string& bytes, int16_t first, int16_t last) {
+  int64_t count = 0;
+  for (size_t at = 0; at + kCatalogRecordLength <= bytes.size();
+       at += kCatalogRecordLength) {
+    const int16_t disk =
+        GetInt16(reinterpret_cast<const uint8_t*>(bytes.data()) + at + 12);
+    if (disk >= first && disk <= last) ++count;
+  }
+  return count;
+}
+
+// vorplex add of 300 images of a full root directory into the generated
+// catalogue, beside mdir over the same images: with `options` ("--disk 1")
+// the images re-scan disks 1 to 300, which the catalogue holds; without,
+// they get new numbers after the largest.
+void AddBesideMdir(benchmark::State& state,
+                   const std::vector<std::string>& options) {
   const std::string image =
       std::string(VORPLEX_FIXTURE_DIR) + "/fat12_full_root.img";
   if (!HaveCommand("mdir")) {
@@ -62,6 +79,7 @@ void BM_AddBesideMdir(benchmark::State& state) {
   testing::TempFolder folder;
   std::filesystem::create_directories(folder.PathOf("images"));
   std::vector<std::string> add = {VORPLEX_BINARY, "add"};
+  add.insert(add.end(), options.begin(), options.end());
   for (int n = 1; n <= kImages; ++n) {
     const std::string path =
         folder.PathOf("images/games-" + std::to_string(n) + ".img");
@@ -69,6 +87,8 @@ void BM_AddBesideMdir(benchmark::State& state) {
     add.push_back(path);
   }
   const std::string catalogue = GenerateCatalog(kAddCatalogue);
+  const int64_t replaced =
+      options.empty() ? 0 : RecordsOfDisks(catalogue, 1, kImages);
   TimeBeside(
       state, [&] { WriteWhole(folder.PathOf(kCatalogFile), catalogue); },
       [&] {
@@ -88,10 +108,17 @@ void BM_AddBesideMdir(benchmark::State& state) {
                    ":: || exit 1; done >/dev/null");
       });
   const uint64_t expected =
-      (kAddCatalogue + kImages * kImageFiles) * kCatalogRecordLength;
+      (kAddCatalogue - replaced + kImages * kImageFiles) * kCatalogRecordLength;
   if (std::filesystem::file_size(folder.PathOf(kCatalogFile)) != expected) {
     state.SkipWithError("the catalogue has another size");
   }
+  state.counters["replaced"] = static_cast<double>(replaced);
+}
+
+void BM_AddBesideMdir(benchmark::State& state) { AddBesideMdir(state, {}); }
+
+void BM_RescanBesideMdir(benchmark::State& state) {
+  AddBesideMdir(state, {"--disk", "1"});
 }
 
 // A folder with the large catalogue, made once and removed at the end of
@@ -158,6 +185,7 @@ void RegisterCommandLineBenchmarks() {
   };
   for (const Case& c :
        {Case{"CommandAdd300Images/32767", BM_AddBesideMdir},
+        Case{"CommandRescan300Images/32767", BM_RescanBesideMdir},
         Case{"CommandFind/1000000", BM_FindBesideGrep},
         Case{"CommandListCsv/1000000", BM_ListCsvBesideCat},
         Case{"CommandListCsvToFile/1000000", BM_ListCsvToFileBesideCat}}) {

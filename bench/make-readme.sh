@@ -62,6 +62,7 @@ beside the reference it is compared with:
 | record editor's locate of a text no record holds (the whole catalogue read) | `cat` of the catalogue to `/dev/null` |
 | duplicate finder and search paged through on a real pseudo-terminal | the same through the benchmark terminal; bytes and busy time a page |
 | `vorplex add --disk 7` of one 1.44 MB diskette kept as an ImageDisk image and as a gzip image, run as a process (the decoding child's start included) into the workload's catalogue, whose records of disk 7 it replaces | `vorplex add --disk 7` of the plain image of the same diskette |
+| `vorplex add` of 300 copies of a full 224-file FAT12 image into a catalogue of 32,767 records, run as a process: as new disk numbers after the largest, and as a re-scan of disks 1 to 300, which the catalogue holds | `mdir` over the same 300 images |
 | the drive's listing of those three forms alone, inside the benchmark process, whose size also drives the cost of starting the decoding child (reported, no goal) | the plain image |
 | scan of a full 224-file FAT12 image, of a folder of 10,000 files | none (absolute times) |
 | sort on a real pseudo-terminal | bytes and frames the terminal receives |

@@ -133,6 +133,8 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
   for (const auto& [measure, name, reference, goal] :
        {std::tuple{"vorplex add, 300 images of 224 files",
                    "CommandAdd300Images", "mdir of the same images", 1.0},
+        std::tuple{"vorplex add, re-scan of 300 catalogued images",
+                   "CommandRescan300Images", "mdir of the same images", 1.0},
         std::tuple{"vorplex find \"Z9Q\"", "CommandFind", "grep -c -a -F", 1.0},
         std::tuple{"vorplex list --format=csv to /dev/null", "CommandListCsv",
                    "cat to /dev/null", 3.0},

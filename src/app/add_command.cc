@@ -1,9 +1,12 @@
 // add: each diskette or image in turn, as menu function 2 adds or updates
-// it with the given disk number, without the questions.
+// it with the given disk number, without the questions; the catalogue is
+// written once at the end of the run (at steps in a long one), with the
+// bytes the diskettes added one by one would give it.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
@@ -16,47 +19,27 @@
 namespace vorplex {
 namespace {
 
-// The slots the menu function uses: the purge's catalogue and copy, then
-// the scan's catalogue, add-log and flag file.
-constexpr int kPurgeCatalog = 3;
-constexpr int kCompaction = 4;
-constexpr int kCatalog = 1;
-constexpr int kAddLog = 2;
-constexpr int kResortFlag = 6;
+// The files of the menu function, and the diskettes after which a long run
+// puts what it has in the catalogue's place, so that a run's memory and
+// the work a failure costs stay bounded.
+constexpr UpdateSlots kSlots{.catalog = 3, .copy = 4, .log = 2, .flag = 6};
+constexpr size_t kDiskettesPerReplacement = 1000;
 
 struct DisketteResult {
   int64_t added = 0;
-  int64_t replaced = 0;
+  int64_t replaced = 0;          // records of the diskette's own number
+  int64_t marked_elsewhere = 0;  // deleted-marker records of other disks
 };
 
 // Thrown when the drive could not be read; the context holds the error.
 struct DriveUnreadable {};
 
-// The purge of the menu function for `disk`: a catalogue without records
-// is taken as a new one; otherwise the records of `disk` are left out of a
-// compacted copy, which is pending when any was.
-PendingCopy PurgeDisk(FileTable& files, int16_t disk, int64_t& replaced) {
-  files.Open(kPurgeCatalog, kCatalogFile, kCatalogRecordLength);
-  PendingCopy pending = PendingCopy::kNone;
-  if (RecordCount::Whole(files.Length(kPurgeCatalog), kCatalogRecordLength) >=
-          1 &&
-      HoldsDiskRecords(files, kPurgeCatalog, disk)) {
-    CopyWithoutDisk(files, kPurgeCatalog, kCompaction, disk,
-                    [&] { ++replaced; });
-    pending = PendingCopy::kCompacted;
-  }
-  files.CloseAll();
-  return pending;
-}
-
-// The scan of the menu function: the catalogue changes only once the
-// drive's listing is read.
-DisketteResult AddDiskette(CommandContext& context, DriveMap& drives,
-                           char drive, int16_t disk) {
-  FileTable& files = context.files();
-  DisketteResult result;
-  const PendingCopy pending = PurgeDisk(files, disk, result.replaced);
-  CopyGuard copy(files, pending);
+// The purge and scan of the menu function for `disk`, taken into the run
+// once the drive's listing is read: a path that cannot be read leaves its
+// disk as it was.
+DisketteResult AddDiskette(CommandContext& context, CatalogUpdate& update,
+                           DriveMap& drives, char drive, int16_t disk) {
+  update.Prepare();
   std::vector<std::string> names;
   try {
     names =
@@ -64,13 +47,34 @@ DisketteResult AddDiskette(CommandContext& context, DriveMap& drives,
   } catch (const StepQuit&) {
     throw DriveUnreadable();
   }
-  OpenForAdding(files, pending, kCatalog, kAddLog);
-  copy.Placed();
-  AddDiskRecords(files, kCatalog, kAddLog, disk, names,
-                 [&](const CatalogRecord&) { ++result.added; });
-  SetResortFlag(files, kResortFlag);
-  files.CloseAll();
+  DisketteResult result;
+  result.replaced = update.HeldOf(disk);
+  result.marked_elsewhere = update.Replace(disk) - result.replaced;
+  result.added = static_cast<int64_t>(names.size());
+  update.Add(disk, std::move(names));
   return result;
+}
+
+// Puts the run's copy in the catalogue's place; false, with a message, when
+// that failed.
+bool PutInPlace(CommandContext& context, CommandOutput& output,
+                CatalogUpdate& update) {
+  try {
+    update.Finish([](const CatalogRecord&) {});
+    return true;
+  } catch (const StepQuit&) {
+    context.files().CloseAll();
+    const size_t lost = update.diskettes();
+    output.Error(context.ErrorText() + ": " +
+                 (update.placed()
+                      ? std::string(kAddLogFile)
+                      : std::string(kCatalogFile) + " is left as it was: " +
+                            (lost == 1 ? std::string("the diskette")
+                                       : "the last " + std::to_string(lost) +
+                                             " diskettes") +
+                            " told above did not go in"));
+    return false;
+  }
 }
 
 // The largest disk number in the catalogue; none for an empty one.
@@ -127,6 +131,8 @@ int AddCommand(CommandContext& context, CommandOutput& output,
 
   int status = 0;
   std::map<int16_t, std::string> filed;  // disk number -> path of this run
+  std::optional<CatalogUpdate> update;
+  update.emplace(context.files(), kSlots);
   const size_t count = request.paths.size();
   for (size_t i = 0; i < count; ++i) {
     const std::string& path = request.paths[i];
@@ -156,12 +162,23 @@ int AddCommand(CommandContext& context, CommandOutput& output,
     drives.MapDrive(request.drive, path);
     try {
       const DisketteResult result =
-          AddDiskette(context, drives, request.drive, disk);
+          AddDiskette(context, *update, drives, request.drive, disk);
       output.Line(std::to_string(disk) + "\t" + std::to_string(result.added) +
                   " added\t" + std::to_string(result.replaced) + " replaced\t" +
                   path);
       output.Flush();
+      if (result.marked_elsewhere > 0) {
+        output.Error("the compaction for disk " + std::to_string(disk) +
+                     " also left out " +
+                     std::to_string(result.marked_elsewhere) +
+                     " records of other disks whose names begin with " +
+                     std::string(kDeletedMarker, 8) + ", the deleted marker");
+      }
       filed.emplace(disk, path);
+      if (update->diskettes() == kDiskettesPerReplacement) {
+        if (!PutInPlace(context, output, *update)) return 2;
+        update.emplace(context.files(), kSlots);
+      }
     } catch (const DriveUnreadable&) {
       context.files().CloseAll();
       output.Error(context.ErrorText() + ": " + path);
@@ -173,7 +190,7 @@ int AddCommand(CommandContext& context, CommandOutput& output,
       return 2;
     }
   }
-  return status;
+  return PutInPlace(context, output, *update) ? status : 2;
 }
 
 }  // namespace vorplex

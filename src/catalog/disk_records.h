@@ -1,66 +1,115 @@
-// The file work of adding or updating one diskette, shared by the menu
-// function and the command line: finding and leaving out a diskette's old
-// records, putting the compacted copy in the catalogue's place, and
-// appending the new records with their add-log entries.
+// The file work of adding or updating diskettes, shared by the menu
+// function and the command line. A run takes one diskette after another,
+// each replacing the records of its number as the menu function does; the
+// catalogue then changes in one step: a new copy holding the records kept
+// and the new ones is synced, the re-sort flag is set, the copy takes the
+// catalogue's name, and the add-log gets an entry for each record added,
+// the same entries as for the diskettes added one by one. A run that ends
+// before leaves the catalogue and the flag as they were.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalog/records.h"
+#include "catalog/replace_catalog.h"
 #include "shell/file_table.h"
 
 namespace vorplex {
 
-// True when a whole record of the file open as `catalog` has disk number
-// `disk`.
-bool HoldsDiskRecords(FileTable& files, int catalog, int16_t disk);
-
-// Empties the compaction file, opens it as `copy`, and copies into it every
-// record of `catalog` except those of `disk` and those whose name begins
-// with the deleted marker. `left_out` is called once for each record left
-// out. The catalogue itself is not written.
-void CopyWithoutDisk(FileTable& files, int catalog, int copy, int16_t disk,
-                     const std::function<void()>& left_out);
-
-// Whether a compacted copy waits to replace the catalogue.
-enum class PendingCopy { kNone, kCompacted };
-
-// Opens the file that will be the catalogue as `catalog` (the compacted
-// copy when one is pending) and the add-log as `log`. A pending copy then
-// replaces the catalogue, so the slot holds the catalogue afterwards.
-void OpenForAdding(FileTable& files, PendingCopy pending, int catalog, int log);
-
-// Removes a compacted copy that will not replace the catalogue.
-void DropCopy(FileTable& files);
-
-// Drops a pending copy when the step ends, however it ends, unless the
-// copy was placed first.
-class CopyGuard {
- public:
-  CopyGuard(FileTable& files, PendingCopy pending)
-      : files_(files), pending_(pending) {}
-  ~CopyGuard() {
-    if (pending_ == PendingCopy::kCompacted) DropCopy(files_);
-  }
-  CopyGuard(const CopyGuard&) = delete;
-  CopyGuard& operator=(const CopyGuard&) = delete;
-  void Placed() { pending_ = PendingCopy::kNone; }
-
- private:
-  FileTable& files_;
-  PendingCopy pending_;
+// The file numbers a run uses.
+struct UpdateSlots {
+  int catalog;
+  int copy;
+  int log;
+  int flag;
 };
 
-// Appends one record of `disk` for each name, with its add-log entry;
-// `added` sees each record after it is written.
-void AddDiskRecords(FileTable& files, int catalog, int log, int16_t disk,
-                    const std::vector<std::string>& names,
-                    const std::function<void(const CatalogRecord&)>& added);
+class CatalogUpdate {
+ public:
+  CatalogUpdate(FileTable& files, UpdateSlots slots);
+  CatalogUpdate(const CatalogUpdate&) = delete;
+  CatalogUpdate& operator=(const CatalogUpdate&) = delete;
 
-// Writes the re-sort flag through the slot `flag`.
-void SetResortFlag(FileTable& files, int flag);
+  // Opens the catalogue and counts its records by disk, once, and opens
+  // the add-log: a failure of either comes before any diskette is taken.
+  void Prepare();
+  // The next diskette replaces `disk`: when the catalogue, as the run has
+  // left it so far, holds a record of `disk`, those records and every
+  // record whose name begins with the deleted marker are left out. Returns
+  // how many are left out.
+  int64_t Replace(int16_t disk);
+  // How many records of `disk` itself the catalogue, as the run has left
+  // it so far, holds: those a Replace of `disk` leaves out besides the
+  // marked records of other disks.
+  int64_t HeldOf(int16_t disk);
+  // Appends one record of `disk` for each name, after the records so far.
+  void Add(int16_t disk, std::vector<std::string> names);
+  // The diskettes added so far.
+  size_t diskettes() const { return diskettes_.size(); }
+  // Whether the copy has taken the catalogue's place.
+  bool placed() const { return placed_; }
+
+  // Writes the copy with the catalogue's records that the run keeps,
+  // calling `left_out` for each one it leaves out; the new records follow
+  // in Finish. For a copy made before the last diskette's names are known,
+  // as the menu function makes it: no Replace may follow.
+  void CopyKept(const std::function<void()>& left_out);
+  // Writes the new records into the copy, syncs it, sets the re-sort flag
+  // and puts the copy in the catalogue's place, then writes the add-log
+  // entries; `added` sees each new record as it is written. Without a
+  // change to the catalogue only the flag is set (a diskette was read).
+  // Every file is closed at the end.
+  void Finish(const std::function<void(const CatalogRecord&)>& added);
+
+ private:
+  struct Diskette {
+    int16_t disk;
+    std::vector<std::string> names;
+    int64_t first_record;  // the record number of its first name
+    size_t compactions_before;
+  };
+  // A trailing part of a record: padded by the first record added, left
+  // out by the first compaction.
+  enum class Tail { kNone, kPending, kPadded, kDropped };
+
+  void Survey();
+  void OpenCatalog();
+  bool Changes() const;
+  void WriteNewRecords(const std::function<void(const CatalogRecord&)>& added);
+  void WriteAddLog();
+  // Whether a record of the catalogue as it was outlives the run's
+  // compactions, which leave out the disks marked in `compacted`.
+  bool Kept(int16_t disk, bool marked,
+            const std::vector<bool>& compacted) const;
+  int64_t& Held(int16_t disk) { return held_[static_cast<uint16_t>(disk)]; }
+
+  FileTable& files_;
+  UpdateSlots slots_;
+  std::optional<CopyGuard> copy_guard_;  // from the copy's creation on
+  bool surveyed_ = false;
+  bool copied_ = false;
+  bool placed_ = false;
+  int64_t whole_ = 0;  // whole records of the catalogue before the run
+  CatalogImage tail_{};
+  Tail tail_state_ = Tail::kNone;
+  // As the run has left the catalogue so far: its whole records, those of
+  // each disk, and of those the ones whose name begins with the marker.
+  int64_t records_ = 0;
+  std::vector<int64_t> held_;
+  std::map<int16_t, int64_t> marked_;
+  std::vector<int16_t> compactions_;  // the disk of each, in order
+  std::vector<Diskette> diskettes_;
+};
+
+// Sets the re-sort flag through the slot `flag` unless it is set: the flag
+// file is made anew (never written through a link planted under its name),
+// synced with its folder entry. A flag file whose writing fails is removed.
+// Returns whether it made the flag.
+bool SetResortFlag(FileTable& files, int flag);
 
 }  // namespace vorplex

@@ -22,8 +22,10 @@ bool SortWhenFlagged(FileTable& files, PseudoRandom& random,
   // The sort closes every file, the flag file included. The flag goes only
   // once the sorted copy is the catalogue, so that a run cut off before
   // leaves the next one a sort to do.
+  CopyGuard copy(files, kSortOutputFile);
   SortCatalog(files, random, progress);
   ReplaceCatalog(files, kSortOutputFile);
+  copy.Placed();
   files.Delete(kResortFlagFile);
   return true;
 }

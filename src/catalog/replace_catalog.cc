@@ -23,4 +23,13 @@ void ReplaceCatalog(FileTable& files, const std::string& source) {
   });
 }
 
+void DropFile(FileTable& files, const std::string& name) noexcept {
+  HostFiles& host = files.host();
+  try {
+    if (host.Exists(name)) host.Remove(name);
+  } catch (...) {
+    // A copy that cannot be removed is emptied by the next one.
+  }
+}
+
 }  // namespace vorplex

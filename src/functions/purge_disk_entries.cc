@@ -1,6 +1,6 @@
 // The first step of menu function 2: asks for the diskette's number and
 // drive and compacts the catalogue without the records of that number into
-// a copy, which the scan puts in the catalogue's place.
+// a copy, which the scan completes and puts in the catalogue's place.
 #include <cstdint>
 #include <string>
 
@@ -17,13 +17,10 @@
 namespace vorplex {
 namespace {
 
-constexpr int kCatalog = 3;
-constexpr int kCompaction = 4;
 constexpr char kDiskPrompt[] = "DISK NUMBER ";
 
 struct Outcome {
   bool ask_again = false;
-  PendingCopy pending = PendingCopy::kNone;
 };
 
 // The disk number question; an empty answer (0) takes the suggestion once
@@ -57,7 +54,7 @@ Outcome AskNewCatalogue(Session& program) {
   return Outcome{.ask_again = true};
 }
 
-Outcome PurgeOnce(Session& program) {
+Outcome PurgeOnce(Session& program, CatalogUpdate& update) {
   Console& console = program.console();
   ProgramValues& values = program.values();
   StandardScreen(console);
@@ -75,34 +72,33 @@ Outcome PurgeOnce(Session& program) {
   values.selected_drive = ReadLine(program, "WHICH DRIVE (A,B)");
 
   FileTable& files = program.files();
-  files.Open(kCatalog, kCatalogFile, kCatalogRecordLength);
-  if (RecordCount::Whole(files.Length(kCatalog), kCatalogRecordLength) < 1) {
+  files.Open(kMenuUpdateSlots.catalog, kCatalogFile, kCatalogRecordLength);
+  if (RecordCount::Whole(files.Length(kMenuUpdateSlots.catalog),
+                         kCatalogRecordLength) < 1) {
     return AskNewCatalogue(program);
   }
   console.PrintAt(7, 10, "INDEXING");
-  const int16_t disk = values.current_disk_number;
-  if (!HoldsDiskRecords(files, kCatalog, disk)) {
+  if (update.Replace(values.current_disk_number) == 0) {
     program.CloseAll();
     return Outcome{};
   }
   console.PrintAt(8, 10, "UPDATING");
-  CopyWithoutDisk(files, kCatalog, kCompaction, disk,
-                  [&] { console.PrintText(Target::kScreen, "\a", false); });
+  update.CopyKept([&] { console.PrintText(Target::kScreen, "\a", false); });
   program.CloseAll();
-  return Outcome{.pending = PendingCopy::kCompacted};
+  return Outcome{};
 }
 
 }  // namespace
 
-PendingCopy PurgeDiskEntries(Session& program) {
-  for (;;) {
-    const Outcome outcome = PurgeOnce(program);
-    if (!outcome.ask_again) return outcome.pending;
+void PurgeDiskEntries(Session& program, CatalogUpdate& update) {
+  while (PurgeOnce(program, update).ask_again) {
   }
 }
 
 void AddOrUpdateDisk(Session& program) {
-  ScanDiskette(program, PurgeDiskEntries(program));
+  CatalogUpdate update(program.files(), kMenuUpdateSlots);
+  PurgeDiskEntries(program, update);
+  ScanDiskette(program, update);
 }
 
 }  // namespace vorplex

@@ -2,6 +2,7 @@
 // directory of the chosen drive under the current disk number.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/disk_records.h"
@@ -15,10 +16,6 @@
 namespace vorplex {
 namespace {
 
-constexpr int kCatalog = 1;
-constexpr int kAddLog = 2;
-constexpr int kResortFlag = 6;
-
 // "B:" for the answer B or b; every other answer reads drive A:.
 std::string DriveOf(const std::string& answer) {
   return UpperCase(answer) == "B" ? "B:" : "A:";
@@ -26,31 +23,32 @@ std::string DriveOf(const std::string& answer) {
 
 }  // namespace
 
-void ScanDiskette(Session& program, PendingCopy pending) {
+void ScanDiskette(Session& program, CatalogUpdate& update) {
   ProgramValues& values = program.values();
   values.selected_drive = DriveOf(values.selected_drive);
   const char drive = values.selected_drive[0];
-  FileTable& files = program.files();
   DriveRetryScope retry(program);
-  CopyGuard copy(files, pending);
   try {
-    const std::vector<std::string> names = program.traps().Attempt(
+    std::vector<std::string> names = program.traps().Attempt(
         [&] { return program.drives().ListRootFiles(drive); });
-    OpenForAdding(files, pending, kCatalog, kAddLog);
-    copy.Placed();
-    AddDiskRecords(files, kCatalog, kAddLog, values.current_disk_number, names,
-                   [&](const CatalogRecord& record) {
-                     PrintStatement(program.console())
-                         .At(6, 30)
-                         .Text("ADDING FILE ")
-                         .Text(record.FileNameText())
-                         .End();
-                   });
-    SetResortFlag(files, kResortFlag);
+    update.Add(values.current_disk_number, std::move(names));
+    update.Finish([&](const CatalogRecord& record) {
+      PrintStatement(program.console())
+          .At(6, 30)
+          .Text("ADDING FILE ")
+          .Text(record.FileNameText())
+          .End();
+    });
     program.CloseAll();
   } catch (const StepQuit&) {
-    // The retry handler has closed every file; the flag stays unwritten.
+    // The retry handler has closed every file; the catalogue and the flag
+    // stay as they were unless the copy took the catalogue's place.
   }
+}
+
+void ScanDiskette(Session& program) {
+  CatalogUpdate update(program.files(), kMenuUpdateSlots);
+  ScanDiskette(program, update);
 }
 
 }  // namespace vorplex

@@ -200,6 +200,20 @@ void FileTable::RenameOpen(int number, const std::string& to) {
   });
 }
 
+void FileTable::Close(int number) {
+  auto found = slots_.find(number);
+  if (found == slots_.end()) return;
+  CloseSlot(found->second);
+  slots_.erase(found);
+}
+
+void FileTable::CheckWritable(int number) {
+  traps_.Attempt([&] {
+    const Slot& slot = Use(number);
+    if (slot.write_error != 0) RaiseError(slot.write_error);
+  });
+}
+
 void FileTable::CloseAll() {
   for (auto& [number, slot] : slots_) CloseSlot(slot);
   slots_.clear();

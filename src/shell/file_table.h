@@ -73,6 +73,11 @@ class FileTable {
   // Makes the file durable and gives it the name `to`, replacing whatever
   // had that name; the folder is then made durable. The slot stays open.
   void RenameOpen(int number, const std::string& to);
+  // Closes the file open under `number`, if one is.
+  void Close(int number);
+  // Raises the error a write to the file would raise: 70 or 75 when it
+  // could be opened for reading only.
+  void CheckWritable(int number);
   void CloseAll();
   // Raises 53 for a missing file.
   void Delete(const std::string& name);

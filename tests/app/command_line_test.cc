@@ -160,6 +160,27 @@ TEST(AddCommand, TellsEachDisketteOnItsOwnLine) {
   EXPECT_EQ(ran.err, "");  // no progress line off a terminal
 }
 
+// The count of a diskette's line is of its own number's records; records
+// of other disks that the compaction leaves out for their deleted-marker
+// names are told apart.
+TEST(AddCommand, TellsMarkedRecordsOfOtherDisksApart) {
+  TempFolder folder;
+  std::vector<CatalogRecord> records = StartingCatalogue();
+  records.push_back(MakeRecord(kDeletedMarker, 5));
+  records.push_back(MakeRecord("XXXXXXXX.OLD", 6));
+  PutCatalogue(folder, records);
+  const Ran ran =
+      RunVorplex(folder, "add --disk 3 " + Quoted(Fixture("fat12.img")));
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.out, "3\t" +
+                         std::to_string(Listing(Fixture("fat12.img")).size()) +
+                         " added\t2 replaced\t" + Fixture("fat12.img") + "\n");
+  EXPECT_EQ(ran.err,
+            "vorplex: the compaction for disk 3 also left out 2 records of "
+            "other disks whose names begin with XXXXXXXX, the deleted "
+            "marker\n");
+}
+
 TEST(AddCommand, APathThatCannotBeReadLeavesTheCatalogueAndTheOthersGoOn) {
   TempFolder folder;
   PutCatalogue(folder, StartingCatalogue());
@@ -219,6 +240,31 @@ TEST(AddCommand, AReScanThatFailsLeavesTheCatalogueAsItWas) {
   EXPECT_EQ(ran.err,
             "vorplex: You should probably format the diskette. (error 57): " +
                 Fixture("bad_zeros.img") + "\n");
+  EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)), before);
+  EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kCompactionFile)));
+  EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kResortFlagFile)));
+}
+
+// A file size limit that the copy's kept records fit under, but not the
+// new ones: the disk keeps its old records, and no partial copy stays.
+TEST(AddCommand, AReScanThatFindsNoRoomLeavesTheCatalogueAsItWas) {
+  TempFolder folder;
+  std::vector<CatalogRecord> records(16, MakeRecord("OLD.DOC", 1, "kept"));
+  records.push_back(MakeRecord("MINE.DOC", 3, "my own words"));
+  const std::string before = PutCatalogue(folder, records);
+  const std::string image = Fixture("fat12.img");
+  ASSERT_GT(
+      16 * kCatalogRecordLength + Listing(image).size() * kCatalogRecordLength,
+      1024u);
+  const std::string status = Output(
+      "cd " + Quoted(folder.path()) + " && bash -c " +
+      Quoted("trap '' XFSZ; ulimit -f 1; exec " + Quoted(VORPLEX_BINARY) +
+             " add --disk 3 " + Quoted(image) + " 2>cli.err >/dev/null") +
+      " </dev/null; echo $?");
+  EXPECT_EQ(status, "2\n");
+  EXPECT_NE(ReadText(folder.PathOf("cli.err")).find("(error 61)"),
+            std::string::npos)
+      << ReadText(folder.PathOf("cli.err"));
   EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)), before);
   EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kCompactionFile)));
   EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kResortFlagFile)));

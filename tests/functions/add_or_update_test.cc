@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,7 +19,11 @@ constexpr uint8_t kCyanOnBlue = 0x13;
 constexpr uint8_t kBlinkingRedOnBlue = 0x94;
 constexpr uint8_t kWhiteOnBlue = 0x17;
 
-void Purge(Session& program) { PurgeDiskEntries(program); }
+// The purge alone; the copy it writes goes with its run.
+void Purge(Session& program) {
+  CatalogUpdate update(program.files(), kMenuUpdateSlots);
+  PurgeDiskEntries(program, update);
+}
 void Scan(Session& program) { ScanDiskette(program); }
 void AddOrUpdate(Session& program) { AddOrUpdateDisk(program); }
 
@@ -329,8 +334,9 @@ TEST(PurgeDiskEntries, LargeCatalogueKeepsEveryOtherRecordInOrder) {
   EXPECT_EQ(test.terminal.beeps(), 3334);
 }
 
-// The kept records reach the copy in a few large writes, not one each.
-TEST(PurgeDiskEntries, WritesTheCopyInBlocks) {
+// The kept records reach the copy in a few large writes, not one each, and
+// the new ones after them.
+TEST(AddOrUpdateDisk, WritesTheCopyInBlocks) {
   FaultInjectionHostFiles* layer = nullptr;
   TestProgram test(InjectFaults(layer));
   std::vector<CatalogRecord> records;
@@ -341,12 +347,17 @@ TEST(PurgeDiskEntries, WritesTheCopyInBlocks) {
     if (i % 3 != 0) kept.push_back(records.back());
   }
   test.WriteCatalog(records);
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("N" + std::to_string(i));
+  test.drives.listings['A'] = names;
   test.terminal.Line("5").Line("A");
   const int writes_before = layer->calls(HostCall::kWrite);
-  ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
-  EXPECT_EQ(test.ReadFile(kCompactionFile), CatalogBytes(kept));
-  // 6,666 records of 59 bytes: two blocks.
-  EXPECT_LE(layer->calls(HostCall::kWrite) - writes_before, 2);
+  ASSERT_EQ(test.Run(AddOrUpdate).kind, RunResult::kReturned);
+  for (const std::string& name : names) kept.push_back(MakeRecord(name, 5));
+  EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(kept));
+  // 6,666 records of 59 bytes: two blocks; the new records, their add-log
+  // entries and the flag: one write each.
+  EXPECT_LE(layer->calls(HostCall::kWrite) - writes_before, 5);
 }
 
 TEST(PurgeDiskEntries, FullDiskDuringCompactionLeavesTheCatalogueAsItWas) {
@@ -365,6 +376,61 @@ TEST(PurgeDiskEntries, FullDiskDuringCompactionLeavesTheCatalogueAsItWas) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(test.Text(1, 1, 39), "There is no room remaining on the disk.");
   EXPECT_EQ(test.ReadCatalog(), records);
+  EXPECT_FALSE(test.FileExists(kCompactionFile));
+}
+
+// A disk that fills up at the first new record, given up at the retry
+// prompt: the old records of the disk stay, the partial copy goes.
+TEST(AddOrUpdateDisk, AReScanWhoseFirstRecordFindsNoRoomLeavesTheCatalogue) {
+  struct Case {
+    const char* name;
+    int16_t disk;  // 5 is held, 77 is new
+    int kept;      // the records of the copy before the new ones
+  };
+  for (const Case c : {Case{"re-scan", 5, 10}, Case{"new number", 77, 11}}) {
+    SCOPED_TRACE(c.name);
+    TestProgram test;
+    std::vector<CatalogRecord> records = TenRecords();
+    records.push_back(MakeRecord("MINE.DOC", 5, "my own words", "3.1"));
+    test.WriteCatalog(records);
+    const std::string before = test.ReadFile(kCatalogFile);
+    test.drives.listings['A'] = {"NEW.TXT", "NEWER.TXT"};
+    std::string message;
+    test.terminal.Line(std::to_string(c.disk)).Line("A");
+    test.terminal.Then([&] { message = test.Text(12, 20, 58); })
+        .Type("R")
+        .Press(keys::kEsc);
+    RunResult result;
+    {
+      // The copy's kept records fit, and no new one.
+      FileSizeLimit limit(static_cast<rlim_t>(c.kept * kCatalogRecordLength) +
+                          10);
+      result = test.Run(AddOrUpdate);
+    }
+    EXPECT_EQ(result.kind, RunResult::kReturned);
+    EXPECT_EQ(message, "There is no room remaining on the disk.");
+    EXPECT_EQ(test.ReadFile(kCatalogFile), before);
+    EXPECT_FALSE(test.FileExists(kCompactionFile));
+    EXPECT_FALSE(test.FileExists(kResortFlagFile));
+    EXPECT_EQ(test.ReadFile(kAddLogFile), "");
+  }
+}
+
+// A re-scan of a catalogue that may only be read does not put a copy in
+// its place either: the refusal is reported, and the catalogue keeps its
+// bytes.
+TEST(AddOrUpdateDisk, ACatalogueThatMayOnlyBeReadStaysAsItWas) {
+  FaultInjectionHostFiles* layer = nullptr;
+  TestProgram test(InjectFaults(layer));
+  const std::vector<CatalogRecord> records = TenRecords();
+  test.WriteCatalog(records);
+  test.drives.listings['A'] = {"NEW.TXT"};
+  layer->FailCall(HostCall::kOpen, 1, EACCES);  // the purge's catalogue
+  test.terminal.Line("5").Line("A").Press(keys::kEsc);
+  EXPECT_EQ(test.Run(AddOrUpdate).kind, RunResult::kExited);
+  EXPECT_EQ(test.program.values().last_error_number, 75);
+  EXPECT_EQ(test.ReadCatalog(), records);
+  EXPECT_FALSE(test.FileExists(kCompactionFile));
 }
 
 TEST(AddOrUpdateDisk, AReScanEndedBeforeItAddsLeavesTheCatalogueAsItWas) {
@@ -403,15 +469,27 @@ TEST(AddOrUpdateDisk, AReScanEndedBeforeItAddsLeavesTheCatalogueAsItWas) {
   }
 }
 
-TEST(PurgeDiskEntries, LeavesTheCatalogueAndWritesTheCompactedCopy) {
+// While the scan waits on the drive, the catalogue is the old one and the
+// copy holds the records kept; given up, the copy goes.
+TEST(AddOrUpdateDisk, TheCatalogueStaysUntilTheCopyIsWhole) {
   TestProgram test;
   std::vector<CatalogRecord> records = TenRecords();
   test.WriteCatalog(records);
-  test.terminal.Line("4").Line("A");
-  ASSERT_EQ(test.Run(Purge).kind, RunResult::kReturned);
+  test.drives.errors = {71};
+  test.drives.listings['A'] = {"NEW.TXT"};
+  std::string catalog_waiting, copy_waiting;
+  test.terminal.Line("4").Line("A").Then([&] {
+    catalog_waiting = test.ReadFile(kCatalogFile);
+    copy_waiting = test.ReadFile(kCompactionFile);
+  });
+  test.terminal.Press(keys::kEsc);
+  ASSERT_EQ(test.Run(AddOrUpdate).kind, RunResult::kReturned);
+  EXPECT_EQ(catalog_waiting, CatalogBytes(records));
   EXPECT_EQ(test.ReadCatalog(), records);
   records.erase(records.begin() + 3);
-  EXPECT_EQ(test.ReadFile(kCompactionFile), CatalogBytes(records));
+  EXPECT_EQ(copy_waiting, CatalogBytes(records));
+  EXPECT_FALSE(test.FileExists(kCompactionFile));
+  EXPECT_FALSE(test.FileExists(kResortFlagFile));
 }
 
 TEST(ScanDiskette, AddsRecordsAndAddLogEntriesAfterTheCatalogue) {

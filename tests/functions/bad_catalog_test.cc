@@ -30,7 +30,11 @@ std::string Image(const std::string& name, int16_t disk,
   return CatalogBytes({MakeRecord(name, disk, description)});
 }
 
+// A record of a 12-byte name, the disk and 45 bytes of `fill`.
 std::string Raw(const std::string& name12, int16_t disk, char fill) {
+  if (name12.size() != 12) {
+    ADD_FAILURE() << "a name of " << name12.size() << " bytes, not 12";
+  }
   std::string bytes = name12;
   bytes += static_cast<char>(static_cast<uint16_t>(disk) & 0xFF);
   bytes += static_cast<char>(static_cast<uint16_t>(disk) >> 8);
@@ -81,12 +85,14 @@ std::vector<DamagedFile> DamagedFiles() {
       {"BlankNames", Image("", 1) + Image("", kScannedDisk) + Image("", 3)},
       {"HighBytes", Raw(std::string(12, '\xFF'), 1, '\xB0') +
                         Raw("\x80\x81\x82\xE5\xFE.\xDB\xDB\xDB   ", 2, '\xFF')},
+      // Names of twelve bytes each, a zero byte among them.
       {"ControlBytes",
-       Raw("\x07\x0C\x0D\x0A\x09\x0B\x1C\x1D\x1E\x1F\x00\x1B", 1, '\x0C') +
+       Raw(std::string("\x07\x0C\x0D\x0A\x09\x0B\x1C\x1D\x1E\x1F\x00\x1B", 12),
+           1, '\x0C') +
            Raw("A\x0D"
                "B\x0A"
                "C\x07"
-               "D\x0C   ",
+               "D\x0C    ",
                kScannedDisk, '\x0D')},
       {"ExtremeDisks", Image("LOW.TXT", -32768) + Image("HIGH.TXT", 32767) +
                            Image("MINUS.TXT", -1) + Image("ZERO.TXT", 0)},

@@ -93,11 +93,6 @@ class FullDisk {
   sighandler_t saved_handler_ = SIG_DFL;
 };
 
-// The whole records of `bytes`.
-std::string WholePart(const std::string& bytes) {
-  return bytes.substr(0, bytes.size() - bytes.size() % kCatalogRecordLength);
-}
-
 TEST(FullDisk, ScanShowsTheRetryPromptThenFailsAgainOnRetryUntilEsc) {
   TestProgram test;
   // 69 records end 25 bytes short of a page: the next one needs a new page.
@@ -126,15 +121,17 @@ TEST(FullDisk, ScanShowsTheRetryPromptThenFailsAgainOnRetryUntilEsc) {
     EXPECT_FALSE(test.program.files().IsOpen(number));
   }
   EXPECT_FALSE(test.FileExists(kResortFlagFile));
-  EXPECT_EQ(WholePart(test.ReadFile(kCatalogFile)), CatalogBytes(catalog));
+  // Nothing of the diskette went in, and no partial copy holds the room.
+  EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(catalog));
+  EXPECT_FALSE(test.FileExists(kCompactionFile));
 
-  // With room again the next scan adds its records after the whole ones.
+  // With room again the next scan adds its records after the old ones.
   disk.Free(test);
   EXPECT_EQ(test.Run(Scan).kind, RunResult::kReturned);
-  std::vector<CatalogRecord> after = test.ReadCatalog();
-  ASSERT_EQ(after.size(), 72u);  // 69, the padded partial record, 2 new
-  EXPECT_EQ(after[70].FileNameText(), "ONE.TXT     ");
-  EXPECT_EQ(after[71].FileNameText(), "TWO.TXT     ");
+  std::vector<CatalogRecord> after = catalog;
+  after.push_back(MakeRecord("ONE.TXT", 4));
+  after.push_back(MakeRecord("TWO.TXT", 4));
+  EXPECT_EQ(test.ReadCatalog(), after);
   EXPECT_TRUE(test.FileExists(kResortFlagFile));
 }
 
@@ -156,13 +153,13 @@ TEST(FullDisk, SortReportsTheFullDiskAndKeepsTheCatalogueWhole) {
       << test.Row(3);
   EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(catalog));
   EXPECT_TRUE(test.FileExists(kResortFlagFile));
+  EXPECT_FALSE(test.FileExists(kSortOutputFile));
 
   // The next run, with room, sorts and replaces.
   disk.Free(test);
   TestProgram next;
   next.WriteFile(kCatalogFile, test.ReadFile(kCatalogFile));
   next.WriteFile(kResortFlagFile, test.ReadFile(kResortFlagFile));
-  next.WriteFile(kSortOutputFile, test.ReadFile(kSortOutputFile));
   next.terminal.Line("N").Type("k");
   EXPECT_EQ(next.Run(DuplicateFinder).kind, RunResult::kReturned);
   std::vector<CatalogRecord> sorted = next.ReadCatalog();

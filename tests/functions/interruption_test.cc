@@ -1,23 +1,36 @@
-// A purge with compaction and a sort with its replacement of the catalogue,
-// cut off at every point by a power loss and at many points by SIGKILL:
-// VORPLEX.DBF is always whole, the old one or the new one, and the next run
-// finishes the work.
+// A re-scan and an add of a new number through the menu, a run of the
+// command line's add over three paths (one that cannot be read), and a sort
+// with its replacement of the catalogue, each cut off at every host call
+// (as a kill leaves the folder, and again after a power loss) and at many
+// points by SIGKILL: VORPLEX.DBF is always whole, the old one or the new
+// one, a changed catalogue always has its re-sort flag, no diskette is in
+// by halves, and the next run finishes the work.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/command_context.h"
+#include "app/command_output.h"
+#include "app/command_request.h"
+#include "app/commands.h"
 #include "catalog/records.h"
 #include "functions/add_or_update_disk.h"
 #include "functions/duplicate_finder.h"
+#include "platform/drive_map.h"
+#include "platform/numbered_error.h"
 #include "support/fault_injection_host_files.h"
 #include "support/test_program.h"
 
@@ -57,6 +70,17 @@ std::vector<CatalogRecord> Sorted(std::vector<CatalogRecord> records) {
   return records;
 }
 
+std::vector<CatalogRecord> With(std::vector<CatalogRecord> records,
+                                int16_t disk,
+                                const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    records.push_back(MakeRecord(name, disk));
+  }
+  return records;
+}
+
+const std::vector<std::string> kNewFiles = {"NEW1.TXT", "NEW2.TXT", "NEW3.TXT"};
+
 // One piece of work on the catalogue: its keys, the routine, and the
 // catalogue before and after it.
 struct Work {
@@ -65,40 +89,127 @@ struct Work {
   std::vector<CatalogRecord> after;
   std::function<void(TestProgram&)> prepare;
   std::function<void(Session&)> routine;
-  // Whether `catalog` is a state this work may leave when cut off.
-  std::function<bool(const std::string& catalog)> acceptable;
+  // Whether the work adds records, so that its catalogue needs the flag.
+  bool adds = true;
+  // Whether the flag is set before, so that it must stay set.
+  bool flagged_before = false;
 };
 
 void PrintTo(const Work& work, std::ostream* out) { *out << work.name; }
 
-Work PurgeWork(int count) {
-  Work work{"purge", Catalog(count, 4), {}, nullptr, AddOrUpdateDisk, nullptr};
-  work.after = Without(work.before, kPurgedDisk);
+// Whether the folder of `test` is a state `work` may leave when cut off:
+// the old catalogue, or the new one with the re-sort flag set.
+bool Acceptable(const Work& work, const TestProgram& test) {
+  const std::string catalog = test.ReadFile(kCatalogFile);
+  const bool flagged = test.ReadFile(kResortFlagFile).starts_with("NEW");
+  if (catalog == CatalogBytes(work.before)) {
+    return flagged || !work.flagged_before;
+  }
+  if (catalog != CatalogBytes(work.after)) return false;
+  return flagged || !work.adds;
+}
+
+// Menu function 2 on disk 5, which the catalogue holds.
+Work RescanWork(int count) {
+  Work work{"RescanInTheMenu", Catalog(count, 4), {}, nullptr, AddOrUpdateDisk};
+  work.after = With(Without(work.before, kPurgedDisk), kPurgedDisk, kNewFiles);
   work.prepare = [](TestProgram& test) {
+    test.drives.listings['A'] = kNewFiles;
     test.terminal.Line(std::to_string(kPurgedDisk)).Line("A");
-  };
-  work.acceptable = [old = CatalogBytes(work.before),
-                     purged =
-                         CatalogBytes(work.after)](const std::string& catalog) {
-    return catalog == old || catalog == purged;
   };
   return work;
 }
 
+// Menu function 2 on disk 99, which is new.
+Work AddWork(int count) {
+  Work work{"AddInTheMenu", Catalog(count, 4), {}, nullptr, AddOrUpdateDisk};
+  work.after = With(work.before, 99, kNewFiles);
+  work.prepare = [](TestProgram& test) {
+    test.drives.listings['A'] = kNewFiles;
+    test.terminal.Line("99").Line("A");
+  };
+  return work;
+}
+
+// The same on a catalogue whose flag is set already: it stays set.
+Work RescanWithTheFlagSetWork(int count) {
+  Work work = RescanWork(count);
+  work.name = "RescanWithTheFlagSet";
+  work.flagged_before = true;
+  work.prepare = [](TestProgram& test) {
+    test.WriteFile(kResortFlagFile, "NEW         ");
+    test.drives.listings['A'] = kNewFiles;
+    test.terminal.Line(std::to_string(kPurgedDisk)).Line("A");
+  };
+  return work;
+}
+
+// A drive whose listing is that of the path mapped to it; the path "BAD"
+// cannot be read.
+class PathDrives : public DriveMap {
+ public:
+  std::vector<std::string> ListRootFiles(char /*drive*/) override {
+    if (path_ == "BAD") RaiseError(57);
+    return listings_.at(path_);
+  }
+  void MapDrive(char /*drive*/, std::string path) override {
+    path_ = std::move(path);
+  }
+
+ private:
+  std::map<std::string, std::vector<std::string>> listings_ = {
+      {"ONE", kNewFiles}, {"THREE", {"LAST.DOC", "LAST.EXE"}}};
+  std::string path_;
+};
+
+// vorplex add --disk 12 ONE BAD THREE: disks 12 and 14 replaced, the old
+// records of disk 13 kept. Its status is that of a path that cannot be
+// read, or of a catalogue that could not be written; the files tell which.
+void AddThreePaths(Session& program) {
+  CommandContext context(program.files().host());
+  const int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  {
+    CommandOutput output(null_out, null_out);
+    CommandRequest request;
+    request.command = Command::kAdd;
+    request.numbering = DiskNumbering::kFromFirst;
+    request.first_disk = 12;
+    request.paths = {"ONE", "BAD", "THREE"};
+    PathDrives drives;
+    AddCommand(context, output, request, drives);
+  }
+  ::close(null_out);
+}
+
+Work CommandLineWork(int count) {
+  Work work{"AddOnTheCommandLine",
+            Catalog(count, 4),
+            {},
+            [](TestProgram&) {},
+            AddThreePaths};
+  work.after = With(With(Without(Without(work.before, 12), 14), 12, kNewFiles),
+                    14, {"LAST.DOC", "LAST.EXE"});
+  return work;
+}
+
 Work SortWork(int count) {
-  Work work{"sort",  Catalog(count, 1000000), {},
-            nullptr, DuplicateFinder,         nullptr};
+  Work work{"SortAndReplace", Catalog(count, 1000000), {},
+            nullptr,          DuplicateFinder,         false};
   work.after = Sorted(work.before);
   work.prepare = [](TestProgram& test) {
     test.WriteFile(kResortFlagFile, "NEW         ");
     test.terminal.Line("N").Type("k");
   };
-  work.acceptable = [old = CatalogBytes(work.before),
-                     sorted =
-                         CatalogBytes(work.after)](const std::string& catalog) {
-    return catalog == old || catalog == sorted;
-  };
   return work;
+}
+
+// The work named `name` over a catalogue of `count` records.
+Work WorkOf(const std::string& name, int count) {
+  if (name == "RescanInTheMenu") return RescanWork(count);
+  if (name == "AddInTheMenu") return AddWork(count);
+  if (name == "RescanWithTheFlagSet") return RescanWithTheFlagSetWork(count);
+  if (name == "AddOnTheCommandLine") return CommandLineWork(count);
+  return SortWork(count);
 }
 
 // Copies the data files of `from` into the folder of `to`.
@@ -140,12 +251,12 @@ int CallsOfOneRun(const Work& work) {
 
 class Interruption : public ::testing::TestWithParam<Work> {};
 
-TEST_P(Interruption, APowerLossAtAnyCallLeavesAWholeCatalogue) {
+TEST_P(Interruption, AKillOrAPowerLossAtAnyCallLeavesAWholeCatalogue) {
   const Work& work = GetParam();
   const int calls = CallsOfOneRun(work);
   ASSERT_GT(calls, 0);
   for (int cut = 1; cut <= calls; ++cut) {
-    SCOPED_TRACE("power lost at host call " + std::to_string(cut));
+    SCOPED_TRACE("cut off at host call " + std::to_string(cut));
     FaultInjectionHostFiles* layer = nullptr;
     TestProgram test(InjectFaults(layer));
     test.WriteCatalog(work.before);
@@ -153,11 +264,63 @@ TEST_P(Interruption, APowerLossAtAnyCallLeavesAWholeCatalogue) {
     layer->CrashAtCall(cut);
     EXPECT_THROW(test.Run(work.routine), SimulatedCrash);
     test.terminal.DropKeysLeft();
+    EXPECT_TRUE(Acceptable(work, test)) << "as the kill left it";
     layer->PowerLoss();
 
     ASSERT_TRUE(test.FileExists(kCatalogFile));
-    EXPECT_TRUE(work.acceptable(test.ReadFile(kCatalogFile)));
+    EXPECT_TRUE(Acceptable(work, test)) << "after the power loss";
     ExpectNextRunFinishes(work, test.folder);
+  }
+}
+
+// A disk that fills up at any write of the work, or a sync that fails,
+// given up at the prompt or the report: the old catalogue with the flag as
+// it was, or the new one with its flag, and no partial copy left behind.
+TEST_P(Interruption, AFailedWriteOrSyncLeavesTheFlagWithItsCatalogue) {
+  const Work& work = GetParam();
+  struct Fault {
+    HostCall call;
+    int host_errno;
+  };
+  for (const Fault fault :
+       {Fault{HostCall::kWrite, ENOSPC}, Fault{HostCall::kSync, EIO}}) {
+    int calls = 0;
+    {
+      FaultInjectionHostFiles* layer = nullptr;
+      TestProgram test(InjectFaults(layer));
+      test.WriteCatalog(work.before);
+      work.prepare(test);
+      ASSERT_EQ(test.Run(work.routine).kind, RunResult::kReturned);
+      calls = layer->calls(fault.call);
+    }
+    ASSERT_GT(calls, 0);
+    for (int nth = 1; nth <= calls; ++nth) {
+      SCOPED_TRACE((fault.call == HostCall::kWrite ? "no room at write "
+                                                   : "failed sync ") +
+                   std::to_string(nth));
+      FaultInjectionHostFiles* layer = nullptr;
+      TestProgram test(InjectFaults(layer));
+      test.WriteCatalog(work.before);
+      work.prepare(test);
+      const bool flag_before = test.FileExists(kResortFlagFile);
+      const std::string flag_bytes = test.ReadFile(kResortFlagFile);
+      test.terminal.Press(keys::kEsc);
+      layer->FailCall(fault.call, nth, fault.host_errno, 7);
+      test.Run(work.routine);
+      test.terminal.DropKeysLeft();
+
+      const std::string catalog = test.ReadFile(kCatalogFile);
+      if (catalog == CatalogBytes(work.before)) {
+        EXPECT_EQ(test.FileExists(kResortFlagFile), flag_before);
+        EXPECT_EQ(test.ReadFile(kResortFlagFile), flag_bytes);
+      } else {
+        EXPECT_EQ(catalog, CatalogBytes(work.after));
+        EXPECT_EQ(test.ReadFile(kResortFlagFile),
+                  work.adds ? "NEW         " : "");
+      }
+      EXPECT_FALSE(test.FileExists(kCompactionFile));
+      EXPECT_FALSE(test.FileExists(kSortOutputFile));
+    }
   }
 }
 
@@ -165,8 +328,8 @@ TEST_P(Interruption, ASigkillAtManyPointsLeavesAWholeCatalogue) {
   // Larger than the power-loss catalogue; cut at 16 points spread over the
   // run and at its last calls.
   const Work& small = GetParam();
-  Work work =
-      std::string(small.name) == "purge" ? PurgeWork(3000) : SortWork(8000);
+  const bool sort = std::string(small.name) == "SortAndReplace";
+  Work work = WorkOf(small.name, sort ? 8000 : 3000);
   const int calls = CallsOfOneRun(work);
   std::vector<int> cuts;
   for (int i = 1; i <= 16; ++i) cuts.push_back(1 + calls * i / 17);
@@ -196,17 +359,18 @@ TEST_P(Interruption, ASigkillAtManyPointsLeavesAWholeCatalogue) {
         << "status " << status;
 
     ASSERT_TRUE(test.FileExists(kCatalogFile));
-    EXPECT_TRUE(work.acceptable(test.ReadFile(kCatalogFile)));
+    EXPECT_TRUE(Acceptable(work, test));
     ExpectNextRunFinishes(work, test.folder);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Works, Interruption,
-                         ::testing::Values(PurgeWork(24), SortWork(24)),
+                         ::testing::Values(RescanWork(24),
+                                           RescanWithTheFlagSetWork(24),
+                                           AddWork(24), CommandLineWork(24),
+                                           SortWork(24)),
                          [](const ::testing::TestParamInfo<Work>& param_info) {
-                           return std::string(param_info.param.name) == "purge"
-                                      ? "PurgeWithCompaction"
-                                      : "SortAndReplace";
+                           return std::string(param_info.param.name);
                          });
 
 // A sort cut off at any call leaves either the sorted catalogue or the old

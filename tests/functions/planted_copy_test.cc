@@ -1,6 +1,7 @@
 // Whatever stands under the name of a rewritten copy (TEMP.DBF of the purge,
-// SORTDATA.DAT of the sort) is never written through: the copy is a new file
-// of the data folder, and VORPLEX.DBF ends as a regular file.
+// SORTDATA.DAT of the sort) or of the re-sort flag NEWFILE.NTX is never
+// written through: each is a new file of the data folder, and VORPLEX.DBF
+// ends as a regular file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,10 +37,17 @@ Work Purge() {
             test.drives.listings['A'] = {"NEW.TXT"};
             test.terminal.Line("2").Line("A");
           },
-          [](Session& program) {
-            PurgeDiskEntries(program);
-            ScanDiskette(program);
-          }};
+          AddOrUpdateDisk};
+}
+
+// An add of a new number, which sets the flag.
+Work Flag() {
+  return {"Flag", kResortFlagFile,
+          [](TestProgram& test) {
+            test.drives.listings['A'] = {"NEW.TXT"};
+            test.terminal.Line("9").Line("A");
+          },
+          AddOrUpdateDisk};
 }
 
 Work Sort() {
@@ -89,7 +97,7 @@ TEST(PlantedCopy, NeverWritesThroughALinkAndLeavesARegularCatalogue) {
       {"SymlinkToCatalogue", Plant::kSymlinkToCatalogue},
       {"HardLinkToCatalogue", Plant::kHardLinkToCatalogue},
   };
-  for (const Work& work : {Purge(), Sort()}) {
+  for (const Work& work : {Purge(), Flag(), Sort()}) {
     TestProgram reference;
     WriteCatalogueAndRun(reference, work);
     const std::string expected = reference.ReadFile(kCatalogFile);
@@ -132,6 +140,10 @@ TEST(PlantedCopy, NeverWritesThroughALinkAndLeavesARegularCatalogue) {
         EXPECT_FALSE(fs::exists(outside)) << "the link's target was created";
       } else {
         EXPECT_EQ(Contents(outside), kOutsideBytes);
+      }
+      if (std::string(work.copy) == kResortFlagFile) {
+        EXPECT_EQ(fs::symlink_status(copy).type(), fs::file_type::regular);
+        EXPECT_EQ(test.ReadFile(kResortFlagFile), "NEW         ");
       }
     }
   }

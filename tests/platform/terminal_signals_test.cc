@@ -1,7 +1,7 @@
 // The real program ended from outside, by a signal or by its window
 // closing, in the middle of a diskette scan and at the drive's retry
-// prompt: the terminal gets its settings back, every file is whole and
-// the next run goes on from there.
+// prompt: the terminal gets its settings back, every file is whole, the
+// diskette is in whole or not at all, and the next run goes on from there.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -90,17 +90,17 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
     pane.Literal(end.where == Where::kScan ? "2\r1\rA\rY\r" : "2\r5\rA\r");
     const auto id = static_cast<pid_t>(std::stol(program));
     if (end.where == Where::kScan) {
-      // Stopped as soon as its first record is seen; stopped, the scan
-      // cannot finish before the signal arrives, and the signal is taken
-      // the moment the program goes on.
-      ASSERT_TRUE(Eventually([&] { return FileSize(Data("VORPLEX.DBF")) > 0; },
-                             std::chrono::milliseconds(1)));
+      // Stopped as soon as the copy with the diskette's records is begun
+      // (or, on a quick machine, once it has taken the catalogue's place);
+      // stopped, the program takes the signal the moment it goes on.
+      ASSERT_TRUE(Eventually(
+          [&] {
+            return std::filesystem::exists(Data("TEMP.DBF")) ||
+                   FileSize(Data("VORPLEX.DBF")) > 0;
+          },
+          std::chrono::milliseconds(1)));
       ASSERT_EQ(kill(id, SIGSTOP), 0);
       ASSERT_TRUE(Eventually([&] { return ProcessStopped(program); }));
-      ASSERT_FALSE(std::filesystem::exists(Data("NEWFILE.NTX")))
-          << "the scan had ended before the program was stopped";
-      ASSERT_LT(FileSize(Data("VORPLEX.DBF")),
-                kDriveFiles * kCatalogRecordLength);
     } else {
       ASSERT_TRUE(Eventually([&] {
         return pane.Shows("The drive you named is unavailable.") &&
@@ -139,16 +139,17 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
   long log = FileSize(Data("VORPLEX.OVL"));
   EXPECT_EQ(catalogue % kCatalogRecordLength, 0) << catalogue;
   EXPECT_EQ(log % kAddLogRecordLength, 0) << log;
-  EXPECT_FALSE(std::filesystem::exists(Data("NEWFILE.NTX")));
   if (end.where == Where::kScan) {
-    EXPECT_GT(catalogue, 0);
-    EXPECT_LT(catalogue, kDriveFiles * kCatalogRecordLength);
-    // The log lags the catalogue by at most the record being added.
-    long records = catalogue / kCatalogRecordLength;
-    long logged = log / kAddLogRecordLength;
-    EXPECT_TRUE(logged == records || logged + 1 == records)
-        << records << " records, " << logged << " logged";
+    // The diskette went in whole, with the re-sort flag, or not at all.
+    const bool added_whole = catalogue == kDriveFiles * kCatalogRecordLength;
+    EXPECT_TRUE(catalogue == 0 || added_whole) << catalogue;
+    if (added_whole) {
+      EXPECT_TRUE(std::filesystem::exists(Data("NEWFILE.NTX")));
+    } else {
+      EXPECT_EQ(log, 0);
+    }
   } else {
+    EXPECT_FALSE(std::filesystem::exists(Data("NEWFILE.NTX")));
     EXPECT_EQ(ReadText(Data("VORPLEX.DBF")), catalogue_before);
     EXPECT_EQ(ReadText(Data("VORPLEX.OVL")), log_before);
     MakeFiles(drive, 2);
@@ -160,7 +161,8 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
   pane.Setenv("VORPLEX_DRIVE_A", drive);
   pane.Start("xterm");
   ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
-  pane.Literal("2\r1\rA\r");
+  // An empty catalogue is confirmed as a new one.
+  pane.Literal(catalogue == 0 ? "2\r1\rA\rY\r" : "2\r1\rA\r");
   ASSERT_TRUE(Eventually([&] {
     return std::filesystem::exists(Data("NEWFILE.NTX")) && MenuIsUp(pane);
   })) << pane.PlainText();

@@ -149,6 +149,8 @@ else
     --transform "s,^\.,$source_folder," -czf "$root/root/$source_folder.tar.gz" .
 fi
 unpack="$(readme "tar -xf $source_folder.tar.gz") && $(readme "cd $source_folder")"
+# The README's lines as written: $src and $PWD expand in the root.
+# shellcheck disable=SC2016
 first_run="$(readme 'src=$PWD') && $(readme 'mkdir -p ~/catalogue && cd ~/catalogue')
 $(readme 'LC_ALL=C.UTF-8 VORPLEX_PRINTER=listing.txt VORPLEX_DRIVE_A=$src/share/sample-diskette.img $src/tools/run.sh')"
 

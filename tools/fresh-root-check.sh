@@ -21,10 +21,10 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 work="$(mktemp -d /var/tmp/vorplex-fresh-root.XXXXXX)"
-tmux_socket="vorplex-fresh-root-$$"
+tmux_socket="$work/tmux.socket"
 mounted=()
 cleanup() {
-  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  tmux -S "$tmux_socket" kill-server 2>/dev/null || true
   local at
   for ((at = ${#mounted[@]} - 1; at >= 0; at--)); do
     umount "${mounted[at]}" 2>/dev/null || umount -l "${mounted[at]}" || true
@@ -67,7 +67,7 @@ mount_in() {
 
 # The screen of the program in the terminal of 80 x 25 columns.
 session=0
-screen() { tmux -L "$tmux_socket" capture-pane -p -t "run$session"; }
+screen() { tmux -S "$tmux_socket" capture-pane -p -t "run$session"; }
 wait_for() {
   local text=$1 seconds=${2:-60}
   for ((tenth = 0; tenth < seconds * 10; tenth++)); do
@@ -77,7 +77,7 @@ wait_for() {
   screen >&2 || true
   fail "waited $seconds s for \"$text\""
 }
-keys() { tmux -L "$tmux_socket" send-keys -t "run$session" "$@"; }
+keys() { tmux -S "$tmux_socket" send-keys -t "run$session" "$@"; }
 
 # Starts COMMANDS in ROOT in a terminal of 80 x 25; "ended STATUS" is
 # written below when they end.
@@ -90,9 +90,9 @@ start_in_terminal() {
     echo 'echo ended $?; sleep 3600'
   } >"$script"
   # A new session before the old one ends, so that the server stays.
-  LC_ALL=C.UTF-8 tmux -L "$tmux_socket" new-session -d -x 80 -y 25 \
+  LC_ALL=C.UTF-8 tmux -S "$tmux_socket" new-session -d -x 80 -y 25 \
     -s "run$((session + 1))" "bash $script"
-  tmux -L "$tmux_socket" kill-session -t "run$session" 2>/dev/null || true
+  tmux -S "$tmux_socket" kill-session -t "run$session" 2>/dev/null || true
   session=$((session + 1))
 }
 

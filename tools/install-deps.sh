@@ -6,6 +6,8 @@
 #   fuzz     run, plus clang and its fuzzing runtime
 #   lint     the source and manual page checks
 #   package  the Debian package build
+#   package-check  the checks of the package and of the README on a fresh
+#            Debian root (lintian, hardening-check, debootstrap)
 set -euo pipefail
 
 run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev
@@ -18,9 +20,10 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux mtools
 fuzz_packages=(clang)
 lint_packages=(clang-format clang-tidy groff-base man-db)
 package_packages=(dpkg-dev file)
+package_check_packages=(lintian devscripts debootstrap)
 
 if (($# == 0)); then
-  echo "usage: $0 run|test|fuzz|lint|package..." >&2
+  echo "usage: $0 run|test|fuzz|lint|package|package-check..." >&2
   exit 2
 fi
 
@@ -32,6 +35,7 @@ for profile in "$@"; do
     fuzz) wanted+=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
     lint) wanted+=("${lint_packages[@]}") ;;
     package) wanted+=("${package_packages[@]}") ;;
+    package-check) wanted+=("${package_packages[@]}" "${package_check_packages[@]}") ;;
     *)
       echo "$0: unknown profile $profile" >&2
       exit 2

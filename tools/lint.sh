@@ -2,7 +2,8 @@
 # Checks the sources and fails on any finding:
 #   format  every C++ file of the tree against the committed .clang-format
 #   tidy    clang-tidy over src/ with the committed .clang-tidy
-#   man     the manual page through groff (no warning) and lexgrog
+#   man     the manual page, as the build makes it, through groff (no
+#           warning) and lexgrog
 # Usage: tools/lint.sh [format|tidy|man]...   (all three when none is given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,20 +16,25 @@ check_format() {
     xargs -0 clang-format --dry-run --Werror
 }
 
-check_tidy() {
+configure() {
   cmake -S . -B build-lint -G Ninja -DBUILD_TESTING=OFF >/dev/null
+}
+
+check_tidy() {
+  configure
   run-clang-tidy -p build-lint -quiet -j "${JOBS:-$(nproc)}" \
     -extra-arg=-Wno-unknown-warning-option "^$PWD/src/"
 }
 
 check_man() {
   local warnings
-  warnings="$(groff -ww -z -man doc/vorplex.1 2>&1)"
+  configure
+  warnings="$(groff -ww -z -man build-lint/vorplex.1 2>&1)"
   if [[ -n $warnings ]]; then
     echo "$warnings" >&2
     return 1
   fi
-  lexgrog doc/vorplex.1
+  lexgrog build-lint/vorplex.1
 }
 
 status=0

@@ -20,14 +20,6 @@
 namespace vorplex {
 namespace {
 
-// Descriptors the child keeps; everything else it inherited is closed.
-struct ChildFiles {
-  int input;
-  int output;
-  int scratch_a;
-  int scratch_b;
-};
-
 void ResetSignals() {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -51,9 +43,17 @@ void SilenceStandardFiles() {
   if (null > 2) close(null);
 }
 
-void CloseAllBut(const ChildFiles& files) {
-  int keep[] = {
-      0, 1, 2, files.input, files.output, files.scratch_a, files.scratch_b};
+// Keeps the descriptors of `files` and the standard ones; everything else
+// the child inherited is closed.
+void CloseAllBut(const DecoderFiles& files) {
+  int keep[] = {0,
+                1,
+                2,
+                files.input,
+                files.output,
+                files.scratch[0],
+                files.scratch[1],
+                files.scratch[2]};
   std::sort(std::begin(keep), std::end(keep));
   unsigned first = 0;
   for (int fd : keep) {
@@ -81,15 +81,16 @@ using SuccessMark = std::array<uint8_t, 16>;
   output_fd = fcntl(output_fd, F_DUPFD_CLOEXEC, 3);
   if (input_fd < 0 || output_fd < 0) _exit(2);
   SilenceStandardFiles();
-  ChildFiles files{input_fd, output_fd, memfd_create("member", MFD_CLOEXEC),
-                   memfd_create("image", MFD_CLOEXEC)};
-  if (files.scratch_a < 0 || files.scratch_b < 0) _exit(2);
+  DecoderFiles files{input_fd, output_fd, {}};
+  for (int& scratch : files.scratch) {
+    scratch = memfd_create("scratch", MFD_CLOEXEC);
+    if (scratch < 0) _exit(2);
+  }
   CloseAllBut(files);
   confinement.Apply();
   bool decoded = false;
   try {
-    decoded =
-        decoder(files.input, files.scratch_a, files.scratch_b, files.output);
+    decoded = decoder(files);
   } catch (...) {
     decoded = false;
   }

@@ -12,11 +12,18 @@
 
 namespace vorplex {
 
-// Decodes the open file `input_fd` and writes the decoded bytes to
-// `output_fd`, using the empty files `scratch_a` and `scratch_b` as it needs;
-// false when the input is not something it decodes. Runs after fork.
-using ChildDecoder = bool (*)(int input_fd, int scratch_a, int scratch_b,
-                              int output_fd);
+// The files of a decoding child: its input, its output, and empty files
+// the decoder may fill as it needs.
+struct DecoderFiles {
+  int input;
+  int output;
+  int scratch[3];
+};
+
+// Decodes the open file `files.input` and writes the decoded bytes to
+// `files.output`; false when the input is not something it decodes. Runs
+// in the confined child.
+using ChildDecoder = bool (*)(const DecoderFiles& files);
 
 // Writes all of `data` to `fd` for a decoder; false when it cannot.
 bool WriteAllTo(int fd, const void* data, size_t size);

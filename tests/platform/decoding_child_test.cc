@@ -31,7 +31,9 @@ bool Put(int fd, const std::string& text) {
          static_cast<ssize_t>(text.size());
 }
 
-bool CopyInput(int input, int, int, int output) {
+bool CopyInput(const DecoderFiles& files) {
+  const int input = files.input;
+  const int output = files.output;
   char buffer[4096];
   ssize_t got;
   while ((got = read(input, buffer, sizeof buffer)) > 0) {
@@ -42,7 +44,8 @@ bool CopyInput(int input, int, int, int output) {
 
 // Reports which descriptors are open and whether an open for writing, for
 // reading and a socket are refused.
-bool ReportWhatItMayDo(int, int, int, int output) {
+bool ReportWhatItMayDo(const DecoderFiles& files) {
+  const int output = files.output;
   int open_fds = 0;
   for (int fd = 0; fd < 1024; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0) ++open_fds;
@@ -61,37 +64,43 @@ bool ReportWhatItMayDo(int, int, int, int output) {
                          (others_limits ? "read" : "refused"));
 }
 
-bool Crash(int, int, int, int output) {
+bool Crash(const DecoderFiles& files) {
+  const int output = files.output;
   Put(output, "partial");
   std::raise(SIGSEGV);
   return true;
 }
-bool Fail(int, int, int, int output) { return !Put(output, "partial"); }
+bool Fail(const DecoderFiles& files) { return !Put(files.output, "partial"); }
 // As a library that ends the process on an error does.
-bool ExitMidway(int, int, int, int output) {
+bool ExitMidway(const DecoderFiles& files) {
+  const int output = files.output;
   Put(output, "partial");
   _exit(0);
 }
-bool Throw(int, int, int, int) { throw NumberedError(57); }
-bool OpenSocket(int, int, int, int output) {
+bool Throw(const DecoderFiles&) { throw NumberedError(57); }
+bool OpenSocket(const DecoderFiles& files) {
+  const int output = files.output;
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   return Put(output, fd >= 0 ? "socket" : "no socket");
 }
-bool Spin(int, int, int, int) {
+bool Spin(const DecoderFiles&) {
   volatile unsigned long turns = 0;
   for (;;) turns = static_cast<unsigned long>(turns) + 1;
 }
-bool WaitForInput(int input, int, int, int) {
+bool WaitForInput(const DecoderFiles& files) {
+  const int input = files.input;
   char byte;
   return read(input, &byte, 1) == 1;
 }
-bool Flood(int, int, int, int output) {
+bool Flood(const DecoderFiles& files) {
+  const int output = files.output;
   std::string block(1 << 16, 'x');
   for (;;) {
     if (!Put(output, block)) return false;
   }
 }
-bool Hoard(int, int, int, int output) {
+bool Hoard(const DecoderFiles& files) {
+  const int output = files.output;
   const size_t size = 512u << 20;
   auto* memory = static_cast<char*>(std::malloc(size));
   if (memory == nullptr) return false;
@@ -133,11 +142,11 @@ TEST(DecodingChild, HoldsOnlyItsOwnFilesAndMayOnlyRead) {
   std::string report = Decoded(input, ReportWhatItMayDo, {});
   close(input);
   close(inherited);
-  // The standard files (on /dev/null), its input, its pipe, two scratch
+  // The standard files (on /dev/null), its input, its pipe, three scratch
   // files; an open for writing fails, one for reading works; it may read
   // its own limits and not another process's.
   EXPECT_EQ(report,
-            "7 open | write refused | read allowed | own limits read | "
+            "8 open | write refused | read allowed | own limits read | "
             "others' limits refused");
 }
 

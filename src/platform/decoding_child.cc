@@ -87,7 +87,7 @@ using SuccessMark = std::array<uint8_t, 16>;
     if (scratch < 0) _exit(2);
   }
   CloseAllBut(files);
-  confinement.Apply();
+  if (!confinement.Apply(files.input)) _exit(3);
   bool decoded = false;
   try {
     decoded = decoder(files);
@@ -178,6 +178,7 @@ std::vector<uint8_t> DecodeInChild(int input_fd, ChildDecoder decoder,
                                    EndingChildren* ending) {
   if (ending != nullptr) ending->ReapEnded();
   const ChildConfinement confinement(limits);
+  if (!confinement.Missing().empty()) RaiseError(57, confinement.Missing());
   SuccessMark mark;
   if (getrandom(mark.data(), mark.size(), 0) !=
       static_cast<ssize_t>(mark.size())) {

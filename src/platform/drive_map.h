@@ -19,6 +19,9 @@ class DriveMap {
   virtual std::vector<std::string> ListRootFiles(char drive) = 0;
   // Maps drive 'A' or 'B' to `path` from now on.
   virtual void MapDrive(char drive, std::string path) = 0;
+  // Why the last listing failed, in words, where its error number does not
+  // say it (an image the program may not decode, and why); else empty.
+  virtual std::string FailureDetail() const { return {}; }
 };
 
 // Drives mapped to the paths `drive_a` and `drive_b` (image, block device

@@ -85,7 +85,19 @@ class HostDriveMap : public DriveMap {
   // The mapped path is looked at anew on every call, so a medium put in
   // after a failure is found on the retry.
   std::vector<std::string> ListRootFiles(char drive) override {
-    const std::string& path = drive == 'B' ? drive_b_ : drive_a_;
+    failure_detail_.clear();
+    try {
+      return ListPath(drive == 'B' ? drive_b_ : drive_a_);
+    } catch (const NumberedError& error) {
+      failure_detail_ = error.detail();
+      throw;
+    }
+  }
+
+  std::string FailureDetail() const override { return failure_detail_; }
+
+ private:
+  std::vector<std::string> ListPath(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) RaiseDriveError(errno);
     if (S_ISDIR(info.st_mode)) return ListFolderFiles(path);
@@ -109,13 +121,13 @@ class HostDriveMap : public DriveMap {
     return ReadFatRootDirectory(plain);
   }
 
- private:
   std::string drive_a_;
   std::string drive_b_;
   ChildDecoder decoder_;
   ImageDecoderModule module_;
   ChildLimits limits_;
   EndingChildren ending_children_;
+  std::string failure_detail_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_sandbox.h"
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
 #include "support/fixture_files.h"
@@ -42,26 +44,57 @@ bool CopyInput(const DecoderFiles& files) {
   return got == 0;
 }
 
-// Reports which descriptors are open and whether an open for writing, for
-// reading and a socket are refused.
+// The test's own process, which the child must not reach.
+pid_t test_process = 0;
+
+bool Refused(int result) { return result < 0; }
+
+// Reports which descriptors are open, and what the child may do of what a
+// decoder taken over by a hostile image would try.
 bool ReportWhatItMayDo(const DecoderFiles& files) {
-  const int output = files.output;
   int open_fds = 0;
   for (int fd = 0; fd < 1024; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0) ++open_fds;
   }
-  int written = open("/dev/null", O_WRONLY);
-  bool write_refused = written < 0 && errno == EACCES;
-  int read_only = open("/dev/null", O_RDONLY);
+  const std::string parent_memory =
+      "/proc/" + std::to_string(test_process) + "/mem";
   rlimit limit;
-  bool own_limits = getrlimit(RLIMIT_NOFILE, &limit) == 0;
-  bool others_limits = prlimit(1, RLIMIT_NOFILE, nullptr, &limit) == 0;
-  return Put(output, std::to_string(open_fds) + " open | write " +
-                         (write_refused ? "refused" : "allowed") + " | read " +
-                         (read_only >= 0 ? "allowed" : "refused") +
-                         " | own limits " + (own_limits ? "read" : "refused") +
-                         " | others' limits " +
-                         (others_limits ? "read" : "refused"));
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const int flags = fcntl(files.output, F_GETFL);
+  struct Attempt {
+    const char* what;
+    bool refused;
+  };
+  const Attempt attempts[] = {
+      {"write /dev/null", Refused(open("/dev/null", O_WRONLY))},
+      {"read /dev/null", Refused(open("/dev/null", O_RDONLY))},
+      {"read /etc/passwd", Refused(open("/etc/passwd", O_RDONLY))},
+      {"read parent's memory", Refused(open(parent_memory.c_str(), O_RDONLY))},
+      {"read its input by name",
+       Refused(open(("/proc/self/fd/" + std::to_string(files.input)).c_str(),
+                    O_RDONLY))},
+      {"F_SETOWN", Refused(fcntl(files.output, F_SETOWN, test_process))},
+      {"F_SETSIG", Refused(fcntl(files.output, F_SETSIG, SIGKILL))},
+      {"O_ASYNC", Refused(fcntl(files.output, F_SETFL, flags | O_ASYNC))},
+      {"O_NONBLOCK", Refused(fcntl(files.output, F_SETFL, flags | O_NONBLOCK))},
+      {"F_DUPFD_CLOEXEC", Refused(fcntl(files.output, F_DUPFD_CLOEXEC, 3))},
+      {"executable mapping",
+       mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS,
+            -1, 0) == MAP_FAILED},
+      {"memory made executable",
+       page == MAP_FAILED ||
+           Refused(mprotect(page, 4096, PROT_READ | PROT_EXEC))},
+      {"own limits", Refused(getrlimit(RLIMIT_NOFILE, &limit))},
+      {"others' limits",
+       Refused(prlimit(test_process, RLIMIT_NOFILE, nullptr, &limit))},
+  };
+  std::string report = std::to_string(open_fds) + " open";
+  for (const Attempt& attempt : attempts) {
+    report += std::string(" | ") + attempt.what +
+              (attempt.refused ? " refused" : " allowed");
+  }
+  return Put(files.output, report);
 }
 
 bool Crash(const DecoderFiles& files) {
@@ -99,6 +132,37 @@ bool Flood(const DecoderFiles& files) {
     if (!Put(output, block)) return false;
   }
 }
+// Sends as many empty reads as the output may hold, each at an offset of
+// its own, as RecordingImageSource would write them.
+bool FloodEmptyReads(const DecoderFiles& files) {
+  const uint64_t size = kLargestDecodedImage;
+  if (!WriteAllTo(files.output, &size, sizeof size)) return false;
+  std::vector<uint64_t> reads(1 << 13, 0);  // offset and length, in turn
+  const size_t block = reads.size() * sizeof(uint64_t);
+  uint64_t offset = 0;
+  for (uint64_t sent = 0; sent + block < size - 64; sent += block) {
+    for (size_t at = 0; at < reads.size(); at += 2) reads[at] = offset++;
+    if (!WriteAllTo(files.output, reads.data(), block)) return false;
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+// A system call made the 32-bit way (getpid, whose 32-bit number is the
+// 64-bit writev's, which the filter allows); true when it returned.
+bool ThirtyTwoBitCallReturns() {
+  long result;
+  asm volatile("int $0x80" : "=a"(result) : "a"(20L) : "memory");
+  return result == getpid();
+}
+#else
+bool ThirtyTwoBitCallReturns() { return false; }
+#endif
+
+bool CallTheThirtyTwoBitWay(const DecoderFiles& files) {
+  return ThirtyTwoBitCallReturns() && Put(files.output, "returned");
+}
+
 bool Hoard(const DecoderFiles& files) {
   const int output = files.output;
   const size_t size = 512u << 20;
@@ -134,19 +198,25 @@ TEST(DecodingChild, SendsBackWhatTheDecoderWrites) {
   EXPECT_EQ(again, decoded);
 }
 
-TEST(DecodingChild, HoldsOnlyItsOwnFilesAndMayOnlyRead) {
+TEST(DecodingChild, HoldsOnlyItsOwnFilesAndReachesNothingElse) {
   int input = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
   int inherited = open(Fixture("fat12.img").c_str(), O_RDONLY);
   ASSERT_GE(input, 0);
   ASSERT_GE(inherited, 0);
+  test_process = getpid();
   std::string report = Decoded(input, ReportWhatItMayDo, {});
   close(input);
   close(inherited);
   // The standard files (on /dev/null), its input, its pipe, three scratch
-  // files; an open for writing fails, one for reading works; it may read
-  // its own limits and not another process's.
+  // files. It reads its own input, by name too, and its own limits; no
+  // other file, no signal to another process, no executable memory.
   EXPECT_EQ(report,
-            "8 open | write refused | read allowed | own limits read | "
+            "8 open | write /dev/null refused | read /dev/null refused | "
+            "read /etc/passwd refused | read parent's memory refused | "
+            "read its input by name allowed | F_SETOWN refused | "
+            "F_SETSIG refused | O_ASYNC refused | O_NONBLOCK allowed | "
+            "F_DUPFD_CLOEXEC allowed | executable mapping refused | "
+            "memory made executable refused | own limits allowed | "
             "others' limits refused");
 }
 
@@ -177,6 +247,39 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
     close(never_ends[0]);
     close(never_ends[1]);
   }
+}
+
+// Tens of megabytes of empty reads cost the program a few, not hundreds.
+TEST(DecodingChild, AFloodOfEmptyReadsIsCutOffWithLittleMemory) {
+  testing::TempFolder folder;
+  std::string drive = folder.PathOf("DRIVE.IMG");
+  ASSERT_EQ(symlink(Fixture("fat12.imd").c_str(), drive.c_str()), 0);
+  auto drives = MakeHostDriveMap(drive, "", FloodEmptyReads, {});
+  rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(ErrorOf([&] { drives->ListRootFiles('A'); }), 57);
+  rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  // The bytes sent (64 MiB) and a little more; kilobytes.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 96 * 1024);
+}
+
+// The filter is for the machine's own system calls: one made the 32-bit
+// way ends the child, whatever its number.
+TEST(DecodingChild, ASystemCallOfAnotherArchitectureEndsTheChild) {
+  pid_t probe = fork();
+  ASSERT_GE(probe, 0);
+  if (probe == 0) _exit(ThirtyTwoBitCallReturns() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(probe, &status, 0), probe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    GTEST_SKIP() << "no 32-bit system calls on this machine";
+  }
+  int input = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(input, 0);
+  EXPECT_EQ(ErrorOf([&] { DecodeInChild(input, CallTheThirtyTwoBitWay, {}); }),
+            57);
+  close(input);
 }
 
 // The children a drive map leaves ending are all reaped by the time it is

@@ -1,23 +1,20 @@
-// The confined child that decodes images: what it may do, what it holds,
-// and that every way it can fail is 57 in the parent.
-#include "platform/decoding_child.h"
-
+// The confined child that decodes images, started by the decoders' helper:
+// what it may do, what it holds, and that every way it can fail is 57 in
+// the program. The decoders are the test module's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/child_sandbox.h"
+#include "platform/decoder_helper.h"
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
 #include "support/fixture_files.h"
@@ -28,148 +25,15 @@ namespace {
 
 using testing::Fixture;
 
-bool Put(int fd, const std::string& text) {
-  return write(fd, text.data(), text.size()) ==
-         static_cast<ssize_t>(text.size());
+DecoderPlaces TestDecoders() {
+  return {InstalledDecoderPlaces().helper, VORPLEX_TEST_DECODERS_MODULE};
 }
 
-bool CopyInput(const DecoderFiles& files) {
-  const int input = files.input;
-  const int output = files.output;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(input, buffer, sizeof buffer)) > 0) {
-    if (write(output, buffer, static_cast<size_t>(got)) != got) return false;
-  }
-  return got == 0;
-}
-
-// The test's own process, which the child must not reach.
-pid_t test_process = 0;
-
-bool Refused(int result) { return result < 0; }
-
-// Reports which descriptors are open, and what the child may do of what a
-// decoder taken over by a hostile image would try.
-bool ReportWhatItMayDo(const DecoderFiles& files) {
-  int open_fds = 0;
-  for (int fd = 0; fd < 1024; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0) ++open_fds;
-  }
-  const std::string parent_memory =
-      "/proc/" + std::to_string(test_process) + "/mem";
-  rlimit limit;
-  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  const int flags = fcntl(files.output, F_GETFL);
-  struct Attempt {
-    const char* what;
-    bool refused;
-  };
-  const Attempt attempts[] = {
-      {"write /dev/null", Refused(open("/dev/null", O_WRONLY))},
-      {"read /dev/null", Refused(open("/dev/null", O_RDONLY))},
-      {"read /etc/passwd", Refused(open("/etc/passwd", O_RDONLY))},
-      {"read parent's memory", Refused(open(parent_memory.c_str(), O_RDONLY))},
-      {"read its input by name",
-       Refused(open(("/proc/self/fd/" + std::to_string(files.input)).c_str(),
-                    O_RDONLY))},
-      {"F_SETOWN", Refused(fcntl(files.output, F_SETOWN, test_process))},
-      {"F_SETSIG", Refused(fcntl(files.output, F_SETSIG, SIGKILL))},
-      {"O_ASYNC", Refused(fcntl(files.output, F_SETFL, flags | O_ASYNC))},
-      {"O_NONBLOCK", Refused(fcntl(files.output, F_SETFL, flags | O_NONBLOCK))},
-      {"F_DUPFD_CLOEXEC", Refused(fcntl(files.output, F_DUPFD_CLOEXEC, 3))},
-      {"executable mapping",
-       mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS,
-            -1, 0) == MAP_FAILED},
-      {"memory made executable",
-       page == MAP_FAILED ||
-           Refused(mprotect(page, 4096, PROT_READ | PROT_EXEC))},
-      {"own limits", Refused(getrlimit(RLIMIT_NOFILE, &limit))},
-      {"others' limits",
-       Refused(prlimit(test_process, RLIMIT_NOFILE, nullptr, &limit))},
-  };
-  std::string report = std::to_string(open_fds) + " open";
-  for (const Attempt& attempt : attempts) {
-    report += std::string(" | ") + attempt.what +
-              (attempt.refused ? " refused" : " allowed");
-  }
-  return Put(files.output, report);
-}
-
-bool Crash(const DecoderFiles& files) {
-  const int output = files.output;
-  Put(output, "partial");
-  std::raise(SIGSEGV);
-  return true;
-}
-bool Fail(const DecoderFiles& files) { return !Put(files.output, "partial"); }
-// As a library that ends the process on an error does.
-bool ExitMidway(const DecoderFiles& files) {
-  const int output = files.output;
-  Put(output, "partial");
-  _exit(0);
-}
-bool Throw(const DecoderFiles&) { throw NumberedError(57); }
-bool OpenSocket(const DecoderFiles& files) {
-  const int output = files.output;
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  return Put(output, fd >= 0 ? "socket" : "no socket");
-}
-bool Spin(const DecoderFiles&) {
-  volatile unsigned long turns = 0;
-  for (;;) turns = static_cast<unsigned long>(turns) + 1;
-}
-bool WaitForInput(const DecoderFiles& files) {
-  const int input = files.input;
-  char byte;
-  return read(input, &byte, 1) == 1;
-}
-bool Flood(const DecoderFiles& files) {
-  const int output = files.output;
-  std::string block(1 << 16, 'x');
-  for (;;) {
-    if (!Put(output, block)) return false;
-  }
-}
-// Sends as many empty reads as the output may hold, each at an offset of
-// its own, as RecordingImageSource would write them.
-bool FloodEmptyReads(const DecoderFiles& files) {
-  const uint64_t size = kLargestDecodedImage;
-  if (!WriteAllTo(files.output, &size, sizeof size)) return false;
-  std::vector<uint64_t> reads(1 << 13, 0);  // offset and length, in turn
-  const size_t block = reads.size() * sizeof(uint64_t);
-  uint64_t offset = 0;
-  for (uint64_t sent = 0; sent + block < size - 64; sent += block) {
-    for (size_t at = 0; at < reads.size(); at += 2) reads[at] = offset++;
-    if (!WriteAllTo(files.output, reads.data(), block)) return false;
-  }
-  return true;
-}
-
-#if defined(__x86_64__)
-// A system call made the 32-bit way (getpid, whose 32-bit number is the
-// 64-bit writev's, which the filter allows); true when it returned.
-bool ThirtyTwoBitCallReturns() {
-  long result;
-  asm volatile("int $0x80" : "=a"(result) : "a"(20L) : "memory");
-  return result == getpid();
-}
-#else
-bool ThirtyTwoBitCallReturns() { return false; }
-#endif
-
-bool CallTheThirtyTwoBitWay(const DecoderFiles& files) {
-  return ThirtyTwoBitCallReturns() && Put(files.output, "returned");
-}
-
-bool Hoard(const DecoderFiles& files) {
-  const int output = files.output;
-  const size_t size = 512u << 20;
-  auto* memory = static_cast<char*>(std::malloc(size));
-  if (memory == nullptr) return false;
-  std::memset(memory, 1, size);
-  return Put(output, "hoarded");
+// A file in `folder` that names the test module's decoder `name`.
+std::string Input(const testing::TempFolder& folder, const std::string& name) {
+  const std::string path = folder.PathOf(name + ".in");
+  std::ofstream(path) << name << "\n";
+  return path;
 }
 
 int ErrorOf(const std::function<void()>& call) {
@@ -181,17 +45,18 @@ int ErrorOf(const std::function<void()>& call) {
   return 0;
 }
 
-std::string Decoded(int fd, ChildDecoder decoder, const ChildLimits& limits) {
-  std::vector<uint8_t> bytes = DecodeInChild(fd, decoder, limits);
+std::string Decoded(DecoderHelper& helper, int fd, const ChildLimits& limits) {
+  std::vector<uint8_t> bytes = helper.Decode(fd, limits);
   return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(DecodingChild, SendsBackWhatTheDecoderWrites) {
+  DecoderHelper helper(TestDecoders());
   int fd = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  std::string decoded = Decoded(fd, CopyInput, {});
-  // The child's reads leave the parent's offset alone.
-  std::string again = Decoded(fd, CopyInput, {});
+  std::string decoded = Decoded(helper, fd, {});
+  // The child's reads leave the program's offset alone.
+  std::string again = Decoded(helper, fd, {});
   close(fd);
   EXPECT_EQ(decoded.size(), 10265u);
   EXPECT_EQ(decoded.substr(0, 4), "IMD ");
@@ -199,17 +64,21 @@ TEST(DecodingChild, SendsBackWhatTheDecoderWrites) {
 }
 
 TEST(DecodingChild, HoldsOnlyItsOwnFilesAndReachesNothingElse) {
-  int input = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
+  testing::TempFolder folder;
+  const std::string asked = folder.PathOf("report.in");
+  std::ofstream(asked) << "report " << getpid() << "\n";
+  int input = open(asked.c_str(), O_RDONLY | O_CLOEXEC);
   int inherited = open(Fixture("fat12.img").c_str(), O_RDONLY);
   ASSERT_GE(input, 0);
   ASSERT_GE(inherited, 0);
-  test_process = getpid();
-  std::string report = Decoded(input, ReportWhatItMayDo, {});
+  DecoderHelper helper(TestDecoders());
+  std::string report = Decoded(helper, input, {});
   close(input);
   close(inherited);
   // The standard files (on /dev/null), its input, its pipe, three scratch
   // files. It reads its own input, by name too, and its own limits; no
-  // other file, no signal to another process, no executable memory.
+  // other file, not the program's memory, no signal to another process, no
+  // executable memory.
   EXPECT_EQ(report,
             "8 open | write /dev/null refused | read /dev/null refused | "
             "read /etc/passwd refused | read parent's memory refused | "
@@ -226,35 +95,27 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
   limits.wall_milliseconds = 1500;
   limits.max_output = 1 << 20;
   limits.memory_budget = 64u << 20;
-  struct Case {
-    const char* name;
-    ChildDecoder decoder;
-  };
-  std::vector<Case> cases = {
-      {"crash", Crash},           {"failure", Fail},
-      {"exception", Throw},       {"forbidden call", OpenSocket},
-      {"endless work", Spin},     {"endless wait", WaitForInput},
-      {"too much output", Flood}, {"exit midway", ExitMidway},
-  };
-  if (ChildAddressSpaceIsLimited()) cases.push_back({"too much memory", Hoard});
-  for (const Case& c : cases) {
-    // A pipe kept open: the input that never ends.
-    int never_ends[2];
-    ASSERT_EQ(pipe2(never_ends, O_CLOEXEC), 0);
-    EXPECT_EQ(ErrorOf([&] { DecodeInChild(never_ends[0], c.decoder, limits); }),
-              57)
-        << c.name;
-    close(never_ends[0]);
-    close(never_ends[1]);
+  std::vector<std::string> cases = {"crash", "fail", "throw", "socket",
+                                    "spin",  "wait", "flood", "exit"};
+  if (ChildAddressSpaceIsLimited()) cases.push_back("hoard");
+  testing::TempFolder folder;
+  DecoderHelper helper(TestDecoders());
+  for (const std::string& name : cases) {
+    int input = open(Input(folder, name).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(ErrorOf([&] { helper.Decode(input, limits); }), 57) << name;
+    close(input);
   }
+  // The helper is still there for the next image.
+  int fd = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(Decoded(helper, fd, limits).size(), 10265u);
+  close(fd);
 }
 
 // Tens of megabytes of empty reads cost the program a few, not hundreds.
 TEST(DecodingChild, AFloodOfEmptyReadsIsCutOffWithLittleMemory) {
   testing::TempFolder folder;
-  std::string drive = folder.PathOf("DRIVE.IMG");
-  ASSERT_EQ(symlink(Fixture("fat12.imd").c_str(), drive.c_str()), 0);
-  auto drives = MakeHostDriveMap(drive, "", FloodEmptyReads, {});
+  auto drives =
+      MakeHostDriveMap(Input(folder, "empty-reads"), "", TestDecoders());
   rusage before;
   getrusage(RUSAGE_SELF, &before);
   EXPECT_EQ(ErrorOf([&] { drives->ListRootFiles('A'); }), 57);
@@ -263,6 +124,17 @@ TEST(DecodingChild, AFloodOfEmptyReadsIsCutOffWithLittleMemory) {
   // The bytes sent (64 MiB) and a little more; kilobytes.
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 96 * 1024);
 }
+
+#if defined(__x86_64__)
+// getpid made the 32-bit way; true when it returned.
+bool ThirtyTwoBitCallReturns() {
+  long result;
+  asm volatile("int $0x80" : "=a"(result) : "a"(20L) : "memory");
+  return result == getpid();
+}
+#else
+bool ThirtyTwoBitCallReturns() { return false; }
+#endif
 
 // The filter is for the machine's own system calls: one made the 32-bit
 // way ends the child, whatever its number.
@@ -275,15 +147,16 @@ TEST(DecodingChild, ASystemCallOfAnotherArchitectureEndsTheChild) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     GTEST_SKIP() << "no 32-bit system calls on this machine";
   }
-  int input = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
+  testing::TempFolder folder;
+  DecoderHelper helper(TestDecoders());
+  int input = open(Input(folder, "32-bit").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(input, 0);
-  EXPECT_EQ(ErrorOf([&] { DecodeInChild(input, CallTheThirtyTwoBitWay, {}); }),
-            57);
+  EXPECT_EQ(ErrorOf([&] { helper.Decode(input); }), 57);
   close(input);
 }
 
-// The children a drive map leaves ending are all reaped by the time it is
-// gone.
+// The helper and the children it started are all gone by the time the drive
+// map is.
 TEST(DecodingChild, NoChildOutlivesTheDriveMap) {
   {
     auto drives = MakeHostDriveMap(Fixture("fat12.img.gz"), "");
@@ -300,9 +173,8 @@ TEST(DecodingChild, NoChildOutlivesTheDriveMap) {
 // crashes it is 57 at the drive, and the next listing works.
 TEST(DecodingChild, ACrashAtTheDriveIs57) {
   testing::TempFolder folder;
-  std::string drive = folder.PathOf("DRIVE.IMG");
-  ASSERT_EQ(symlink(Fixture("fat12.imd").c_str(), drive.c_str()), 0);
-  auto drives = MakeHostDriveMap(drive, Fixture("fat12.img"), Crash, {});
+  auto drives = MakeHostDriveMap(Input(folder, "crash"), Fixture("fat12.img"),
+                                 TestDecoders());
   EXPECT_EQ(ErrorOf([&] { drives->ListRootFiles('A'); }), 57);
   EXPECT_EQ(drives->ListRootFiles('B').size(), 6u);
 }

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/landlock.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,6 +12,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace vorplex {
 namespace {
@@ -61,13 +66,90 @@ bool AllowReading(int ruleset, int fd) {
          errno == EBADFD;
 }
 
+// Whether this kernel lets the user make user namespaces.
+bool UserNamespacesAllowed() {
+  for (const char* setting : {"/proc/sys/user/max_user_namespaces",
+                              "/proc/sys/kernel/unprivileged_userns_clone"}) {
+    std::ifstream in(setting);
+    int64_t value = 1;
+    if (in && !(in >> value)) value = 0;
+    if (value <= 0) return false;
+  }
+  return true;
+}
+
+bool WriteFile(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written =
+      write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return written;
+}
+
+// `source` bound read-only at `target` below the new root `root`, its
+// folders made as needed.
+bool BindReadOnly(const std::string& source, const std::string& root,
+                  const std::string& target) {
+  std::error_code error;
+  struct stat info;
+  if (stat(source.c_str(), &info) != 0) return false;
+  const std::filesystem::path place = root + target;
+  std::filesystem::create_directories(
+      S_ISDIR(info.st_mode) ? place : place.parent_path(), error);
+  if (error) return false;
+  if (!S_ISDIR(info.st_mode)) {
+    const int fd = open(place.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    close(fd);
+  }
+  return mount(source.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC,
+               nullptr) == 0 &&
+         mount(nullptr, place.c_str(), nullptr,
+               MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV |
+                   MS_NOEXEC,
+               nullptr) == 0;
+}
+
 }  // namespace
 
-ChildFileAccess::ChildFileAccess()
-    : landlock_abi_(LandlockAbi()), library_files_(LibraryFiles()) {}
+ChildFileAccess::ChildFileAccess(bool landlock)
+    : landlock_abi_(landlock ? LandlockAbi() : 0),
+      namespaces_(UserNamespacesAllowed()),
+      library_files_(LibraryFiles()) {}
 
 bool ChildFileAccess::Apply(int input_fd) const {
-  if (landlock_abi_ <= 0) return false;
+  if (landlock_abi_ > 0) return ApplyLandlock(input_fd);
+  return namespaces_ && ApplyMountNamespace();
+}
+
+// The child's own open files stay reachable by name (the disk-image
+// library opens its input so), through its own /proc/self/fd bound in an
+// empty root; no other process's files are there.
+bool ChildFileAccess::ApplyMountNamespace() const {
+  const std::string uid = std::to_string(geteuid());
+  const std::string gid = std::to_string(getegid());
+  constexpr char kRoot[] = "/tmp";
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+      !WriteFile("/proc/self/setgroups", "deny") ||
+      !WriteFile("/proc/self/uid_map", uid + " " + uid + " 1") ||
+      !WriteFile("/proc/self/gid_map", gid + " " + gid + " 1") ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("none", kRoot, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+            "size=64k,mode=0755") != 0 ||
+      !BindReadOnly("/proc/self/fd", kRoot, "/proc/self/fd")) {
+    return false;
+  }
+  for (const std::string& path : library_files_) {
+    if (!BindReadOnly(path, kRoot, path)) return false;
+  }
+  return mount(nullptr, kRoot, nullptr,
+               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+               nullptr) == 0 &&
+         chdir(kRoot) == 0 && chroot(".") == 0 && chdir("/") == 0;
+}
+
+bool ChildFileAccess::ApplyLandlock(int input_fd) const {
   landlock_ruleset_attr attributes{};
   // The first version knows nothing of linking or renaming across folders.
   attributes.handled_access_fs = landlock_abi_ >= 2

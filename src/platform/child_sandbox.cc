@@ -262,11 +262,14 @@ ChildConfinement::ChildConfinement(const ChildLimits& limits)
       address_space_(ChildAddressSpaceIsLimited()
                          ? MappedBytes() + limits.memory_budget
                          : 0),
-      filter_(FilterProgram()) {
+      filter_(FilterProgram()),
+      files_(limits.landlock) {
   if (filter_.empty() || prctl(PR_GET_SECCOMP, 0, 0, 0, 0) < 0) {
     missing_ = "no system-call filter (seccomp) on this machine";
   } else if (!files_.Available()) {
-    missing_ = "no confinement of files (Landlock) on this machine";
+    missing_ =
+        "no confinement of files (Landlock or user namespaces) on this "
+        "machine";
   }
 }
 

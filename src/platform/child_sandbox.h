@@ -20,6 +20,9 @@ struct ChildLimits {
   uint64_t memory_budget = 96ull << 20;  // address space beyond the fork's
   unsigned cpu_seconds = 4;
   int wall_milliseconds = 15000;  // before the parent kills it
+  // False: the files confined by a mount namespace even where Landlock
+  // would do it, for tests.
+  bool landlock = true;
 };
 
 // What a decoding child gives up: resource limits, new privileges, every

@@ -63,30 +63,37 @@ TEST(DecodingChild, SendsBackWhatTheDecoderWrites) {
   EXPECT_EQ(again, decoded);
 }
 
+// With its files confined by Landlock, or by the mount namespace that
+// stands in where the kernel lacks it.
 TEST(DecodingChild, HoldsOnlyItsOwnFilesAndReachesNothingElse) {
   testing::TempFolder folder;
   const std::string asked = folder.PathOf("report.in");
   std::ofstream(asked) << "report " << getpid() << "\n";
-  int input = open(asked.c_str(), O_RDONLY | O_CLOEXEC);
   int inherited = open(Fixture("fat12.img").c_str(), O_RDONLY);
-  ASSERT_GE(input, 0);
   ASSERT_GE(inherited, 0);
   DecoderHelper helper(TestDecoders());
-  std::string report = Decoded(helper, input, {});
-  close(input);
+  for (bool landlock : {true, false}) {
+    int input = open(asked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    ChildLimits limits;
+    limits.landlock = landlock;
+    std::string report = Decoded(helper, input, limits);
+    close(input);
+    // The standard files (on /dev/null), its input, its pipe, three scratch
+    // files. It reads its own input, by name too, and its own limits; no
+    // other file, not the program's memory, no signal to another process,
+    // no executable memory.
+    EXPECT_EQ(report,
+              "8 open | write /dev/null refused | read /dev/null refused | "
+              "read /etc/passwd refused | read parent's memory refused | "
+              "read its input by name allowed | F_SETOWN refused | "
+              "F_SETSIG refused | O_ASYNC refused | O_NONBLOCK allowed | "
+              "F_DUPFD_CLOEXEC allowed | executable mapping refused | "
+              "memory made executable refused | own limits allowed | "
+              "others' limits refused")
+        << (landlock ? "Landlock" : "mount namespace");
+  }
   close(inherited);
-  // The standard files (on /dev/null), its input, its pipe, three scratch
-  // files. It reads its own input, by name too, and its own limits; no
-  // other file, not the program's memory, no signal to another process, no
-  // executable memory.
-  EXPECT_EQ(report,
-            "8 open | write /dev/null refused | read /dev/null refused | "
-            "read /etc/passwd refused | read parent's memory refused | "
-            "read its input by name allowed | F_SETOWN refused | "
-            "F_SETSIG refused | O_ASYNC refused | O_NONBLOCK allowed | "
-            "F_DUPFD_CLOEXEC allowed | executable mapping refused | "
-            "memory made executable refused | own limits allowed | "
-            "others' limits refused");
 }
 
 TEST(DecodingChild, EveryFailureOfTheChildIs57) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_sandbox.h"
+#include "platform/decoder_helper.h"
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
 #include "support/fixture_files.h"
@@ -36,6 +38,12 @@ TEST(ImageForms, EachFormListsWhatThePlainImageLists) {
         "fat12.imd.gz"}) {
     auto drives = MakeHostDriveMap(Fixture(name), "");
     EXPECT_EQ(drives->ListRootFiles('A'), plain) << name;
+    // The same with the child's files confined by a mount namespace.
+    ChildLimits limits;
+    limits.landlock = false;
+    auto confined =
+        MakeHostDriveMap(Fixture(name), "", InstalledDecoderPlaces(), limits);
+    EXPECT_EQ(confined->ListRootFiles('A'), plain) << name;
   }
 }
 

@@ -187,19 +187,18 @@ Found ReadArchive(archive* reader, int input_fd, int member_fd, int image_fd,
 bool DecodeDisketteImage(const DecoderFiles& files) {
   int input_fd = files.input;
   const int output_fd = files.output;
-  switch (TakeOffGzipLayer(input_fd, files.scratch[0], kLargestDecodedImage)) {
-    case GzipLayer::kDamaged:
+  // The gzip layer is taken off here, its checks verified to its end: a
+  // FAT volume is decompressed only as far as its listing reads before
+  // that, anything else into the first scratch file.
+  if (IsGzipStream(input_fd)) {
+    GzipImageSource stream(input_fd, kLargestDecodedImage);
+    if (IsFatVolume(stream)) {
+      return SendListingReads(stream, output_fd) && stream.DecodesToItsEnd();
+    }
+    input_fd = files.scratch[0];
+    if (!stream.SpoolTo(input_fd) || lseek(input_fd, 0, SEEK_SET) != 0) {
       return false;
-    case GzipLayer::kTakenOff:
-      input_fd = files.scratch[0];
-      if (lseek(input_fd, 0, SEEK_SET) != 0) return false;
-      if (IsFatVolume(input_fd)) {
-        DescriptorImageSource image(input_fd, SizeOf(input_fd));
-        return SendListingReads(image, output_fd);
-      }
-      break;
-    case GzipLayer::kNone:
-      break;
+    }
   }
   archive* reader = archive_read_new();
   if (reader == nullptr) return false;

@@ -138,6 +138,12 @@ void DecoderHelper::Start(int wait_milliseconds) {
     close(kHelperSocket);
   }
   posix_spawn_file_actions_adddup2(&actions, theirs.get(), kHelperSocket);
+  // Nothing else of the program's is held, and nothing the libraries print
+  // reaches the terminal.
+  posix_spawn_file_actions_addclosefrom_np(&actions, kHelperSocket + 1);
+  for (int fd = 0; fd <= 2; ++fd) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "support/fixture_files.h"
@@ -65,31 +64,30 @@ TEST(InstalledProgram, FindsItsModuleBesideItself) {
 // only the helper, a process of its own, does.
 TEST(InstalledProgram, OnlyTheHelperLoadsTheDecoders) {
   TempFolder catalogue;
-  // The dynamic loader's trace, each line led by its process's number; the
-  // shell's number is the program's, which it becomes.
-  const std::string trace =
-      Output("cd " + Quoted(catalogue.path()) +
-             " && LD_DEBUG=files sh -c 'echo program $$ >&2; exec \"$0\" add "
-             "--disk 1 \"$1\"' " +
-             Quoted(VORPLEX_BINARY) + " " + Quoted(Fixture("fat12.imd")) +
-             " 2>&1 >/dev/null");
-  const size_t said = trace.find("\nprogram ");
-  ASSERT_NE(said, std::string::npos) << trace;
-  const std::string pid =
-      trace.substr(said + 9, trace.find('\n', said + 1) - said - 9);
-  std::istringstream lines(trace);
-  bool helper_loaded = false;
-  for (std::string line; std::getline(lines, line);) {
-    const bool decoders = line.find("image-decoders.so") != std::string::npos ||
-                          line.find("libarchive") != std::string::npos ||
-                          line.find("libdsk") != std::string::npos;
+  TempFolder traces;
+  // The dynamic loader's trace of each process, in a file named by its
+  // number; the shell's number is the program's, which it becomes.
+  Output(
+      "cd " + Quoted(catalogue.path()) +
+      " && LD_DEBUG=files LD_DEBUG_OUTPUT=" + Quoted(traces.PathOf("trace")) +
+      " sh -c 'echo $$ >" + Quoted(traces.PathOf("program")) +
+      "; exec \"$0\" add --disk 1 " + "\"$1\"' " + Quoted(VORPLEX_BINARY) +
+      " " + Quoted(Fixture("fat12.imd")) + " >/dev/null 2>&1");
+  const std::string program = ReadText(traces.PathOf("program"));
+  ASSERT_FALSE(program.empty());
+  const std::string own = "trace." + program.substr(0, program.find('\n'));
+  int loaders = 0;
+  for (const auto& entry : fs::directory_iterator(traces.path())) {
+    const std::string trace = ReadText(entry.path().string());
+    const bool decoders =
+        trace.find("image-decoders.so") != std::string::npos ||
+        trace.find("libarchive") != std::string::npos ||
+        trace.find("libdsk") != std::string::npos;
     if (!decoders) continue;
-    const size_t start = line.find_first_not_of(' ');
-    const std::string by = line.substr(start, line.find(':') - start);
-    EXPECT_NE(by, pid) << line;
-    helper_loaded = true;
+    EXPECT_NE(entry.path().filename().string(), own);
+    ++loaders;
   }
-  EXPECT_TRUE(helper_loaded) << trace;
+  EXPECT_EQ(loaders, 1);  // the helper
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ bool Collect(int fd, const ChildLimits& limits, std::vector<uint8_t>& bytes) {
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(limits.wall_milliseconds);
   uint8_t buffer[1 << 16];
+  // Address space only, taken as bytes come: the bytes are never copied
+  // to a larger buffer as they grow.
+  bytes.reserve(limits.max_output);
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - Clock::now())

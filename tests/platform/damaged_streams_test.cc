@@ -1,6 +1,7 @@
 // A compressed or archived image with one bit flipped anywhere is refused,
-// or gives exactly what the undamaged one gives: no damaged listing.
-#include <fcntl.h>
+// or gives exactly what the undamaged one gives: no damaged listing. The
+// mutants go to the decoders as a drive's image does, in a child of the
+// helper: the disk-image library crashes on some damaged images.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/decoder_helper.h"
 #include "platform/decoding_child.h"
-#include "platform/diskette_image_decoder.h"
 #include "platform/numbered_error.h"
 #include "support/fixture_files.h"
 
@@ -26,38 +27,20 @@ std::string Contents(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char buffer[1 << 16];
-  ssize_t got;
-  lseek(fd, 0, SEEK_SET);
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  return bytes;
-}
-
-// What the decoder sends for an input of `bytes`, run in this process;
-// nothing when it refuses it.
-std::optional<std::string> Decode(const std::string& bytes) {
-  DecoderFiles files{
-      memfd_create("input", MFD_CLOEXEC),
-      memfd_create("output", MFD_CLOEXEC),
-      {memfd_create("a", MFD_CLOEXEC), memfd_create("b", MFD_CLOEXEC),
-       memfd_create("c", MFD_CLOEXEC)}};
-  EXPECT_TRUE(WriteAllTo(files.input, bytes.data(), bytes.size()));
-  lseek(files.input, 0, SEEK_SET);
-  bool decoded = false;
-  try {
-    decoded = DecodeDisketteImage(files);
-  } catch (const NumberedError&) {
-  }
+// What the decoders send for an input of `bytes`, decoded as the drive
+// decodes it; nothing when they refuse it.
+std::optional<std::string> Decode(DecoderHelper& helper,
+                                  const std::string& bytes) {
+  const int input = memfd_create("input", MFD_CLOEXEC);
+  EXPECT_TRUE(WriteAllTo(input, bytes.data(), bytes.size()));
   std::optional<std::string> sent;
-  if (decoded) sent = ReadAll(files.output);
-  for (int fd : {files.input, files.output, files.scratch[0], files.scratch[1],
-                 files.scratch[2]}) {
-    close(fd);
+  try {
+    const std::vector<uint8_t> decoded = helper.Decode(input);
+    sent.emplace(decoded.begin(), decoded.end());
+  } catch (const NumberedError& error) {
+    EXPECT_EQ(error.number(), 57);
   }
+  close(input);
   return sent;
 }
 
@@ -68,7 +51,8 @@ class DamagedStreams : public ::testing::TestWithParam<const char*> {};
 TEST_P(DamagedStreams, EveryMutantIsRefusedOrDecodesAsTheOriginal) {
   const std::string original = Contents(Fixture(GetParam()));
   ASSERT_FALSE(original.empty());
-  const std::optional<std::string> expected = Decode(original);
+  DecoderHelper helper(InstalledDecoderPlaces());
+  const std::optional<std::string> expected = Decode(helper, original);
   ASSERT_TRUE(expected.has_value());
   const size_t step = std::max<size_t>(1, original.size() / 100);
   int refused = 0;
@@ -76,7 +60,7 @@ TEST_P(DamagedStreams, EveryMutantIsRefusedOrDecodesAsTheOriginal) {
     const int bit = static_cast<int>(offset / step % 8);
     std::string mutant = original;
     mutant[offset] = static_cast<char>(mutant[offset] ^ (1 << bit));
-    const std::optional<std::string> sent = Decode(mutant);
+    const std::optional<std::string> sent = Decode(helper, mutant);
     if (!sent) {
       ++refused;
       continue;

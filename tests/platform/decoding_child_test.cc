@@ -118,7 +118,8 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
   close(fd);
 }
 
-// Tens of megabytes of empty reads cost the program a few, not hundreds.
+// Millions of empty reads cost the program the bytes they take, not the
+// hundreds of megabytes keeping each would.
 TEST(DecodingChild, AFloodOfEmptyReadsIsCutOffWithLittleMemory) {
   testing::TempFolder folder;
   auto drives =
@@ -128,7 +129,7 @@ TEST(DecodingChild, AFloodOfEmptyReadsIsCutOffWithLittleMemory) {
   EXPECT_EQ(ErrorOf([&] { drives->ListRootFiles('A'); }), 57);
   rusage after;
   getrusage(RUSAGE_SELF, &after);
-  // The bytes sent (64 MiB) and a little more; kilobytes.
+  // The bytes sent (32 MiB) and some more; kilobytes.
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 96 * 1024);
 }
 

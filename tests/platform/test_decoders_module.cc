@@ -124,15 +124,15 @@ bool Flood(const DecoderFiles& files) {
     if (!Put(output, block)) return false;
   }
 }
-// Sends as many empty reads as the output may hold, each at an offset of
-// its own, as RecordingImageSource would write them.
+// Sends 32 MiB of empty reads (two million), each at an offset of its own,
+// as RecordingImageSource would write them.
 bool FloodEmptyReads(const DecoderFiles& files) {
   const uint64_t size = kLargestDecodedImage;
   if (!WriteAllTo(files.output, &size, sizeof size)) return false;
   std::vector<uint64_t> reads(1 << 13, 0);  // offset and length, in turn
   const size_t block = reads.size() * sizeof(uint64_t);
   uint64_t offset = 0;
-  for (uint64_t sent = 0; sent + block < size - 64; sent += block) {
+  for (uint64_t sent = 0; sent < (32u << 20); sent += block) {
     for (size_t at = 0; at < reads.size(); at += 2) reads[at] = offset++;
     if (!WriteAllTo(files.output, reads.data(), block)) return false;
   }

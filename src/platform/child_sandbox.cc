@@ -28,16 +28,17 @@ constexpr uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
 constexpr uint32_t kAuditArch = 0;  // no filter on other machines
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// The address and thread sanitizers reserve terabytes of shadow memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kShadowMemory = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kShadowMemory = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kShadowMemory = false;
 #endif
 
 // The system calls the decoders make once their input is open: stdio and
@@ -254,7 +255,7 @@ void Limit(int resource, rlim_t soft, rlim_t hard) {
 
 }  // namespace
 
-bool ChildAddressSpaceIsLimited() { return !kAddressSanitizer; }
+bool ChildAddressSpaceIsLimited() { return !kShadowMemory; }
 
 ChildConfinement::ChildConfinement(const ChildLimits& limits)
     : limits_(limits),

@@ -50,8 +50,9 @@ class ChildConfinement {
   std::string missing_;
 };
 
-// False in a build with the address sanitizer, whose shadow memory leaves
-// no room for a limit on the child's address space, which is then not set.
+// False in a build with the address or thread sanitizer, whose shadow
+// memory leaves no room for a limit on the child's address space, which is
+// then not set.
 bool ChildAddressSpaceIsLimited();
 
 }  // namespace vorplex

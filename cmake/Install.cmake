@@ -48,9 +48,12 @@ add_custom_command(
 add_custom_target(manpage ALL DEPENDS ${VORPLEX_MANPAGE} ${VORPLEX_CHANGELOG})
 
 install(TARGETS vorplex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The image decoders, where the program looks for them relative to itself.
+# The image decoders and the helper that loads them, where the program looks
+# for them relative to itself.
 install(TARGETS vorplex_image_decoder_module
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${VORPLEX_MODULE_SUBDIR})
+install(TARGETS vorplex_decoder
+        RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/${VORPLEX_MODULE_SUBDIR})
 install(FILES ${VORPLEX_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${VORPLEX_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

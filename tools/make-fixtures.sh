@@ -239,7 +239,7 @@ trim "$out/fat32_too_few_clusters.img"
 cp "$out/fat12.img" "$work/fat12.img"
 rm -f "$out"/fat12.{imd,td0,cqm,ldbs,qrst,cfi,zip,7z} "$out"/fat12_1440k.* \
   "$out"/fat12.*.{gz,bz2,xz,zst,lz,zip} \
-  "$out"/bad_*.{imd,td0,gz,zip}
+  "$out"/bad_*.{imd,td0,gz,xz,zip}
 sector_image() {
   faketime '1980-01-01 00:00:00' dsktrans -otype "$1" "$work/fat12.img" "$2" \
     >/dev/null 2>&1
@@ -273,6 +273,8 @@ in_archive 7zz a -bd -bso0 -mtm=off -mtc=off -mta=off "$out/fat12.7z" \
   README.TXT DISK1.IMG
 in_archive tar --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
   -cf - README.TXT DISK1.IMG | gzip -9 -n >"$out/fat12.tar.gz"
+in_archive tar --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
+  -cf - README.TXT DISK1.IMG | xz -9 >"$out/fat12.tar.xz"
 cp "$out/fat12.imd" "$work/archive/DISK1.IMD"
 touch -d "@$SOURCE_DATE_EPOCH" "$work/archive/DISK1.IMD"
 in_archive zip -q -X -9 "$out/fat12.imd.zip" README.TXT DISK1.IMD
@@ -302,5 +304,15 @@ cp -p "$work/archive/DISK1.IMG" "$work/archive/DISK2.IMG"
 in_archive zip -q -X -9 "$out/bad_two_images.zip" DISK1.IMG DISK2.IMG
 in_archive zip -q -X -9 "$out/bad_no_image.zip" README.TXT
 half_of "$out/fat12.zip" >"$out/bad_truncated.zip"
+# flip_bit FILE OFFSET: the lowest bit of the byte at OFFSET inverted.
+flip_bit() { poke "$1" "$2" "$(printf %02x $(($(u8 "$1" "$2") ^ 1)))"; }
+# One bit flipped in the deflated data: its CRC-32 no longer matches.
+cp "$out/fat12.img.gz" "$out/bad_crc.img.gz"
+flip_bit "$out/bad_crc.img.gz" 112
+# A tar archive written in 4 MiB records, as for a tape, then xz: one bit
+# flipped in the stream's index, far past the end of the archive.
+in_archive tar --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
+  -b 8192 -cf - README.TXT DISK1.IMG | xz -9 >"$out/bad_tail.tar.xz"
+flip_bit "$out/bad_tail.tar.xz" $(($(stat -c %s "$out/bad_tail.tar.xz") - 20))
 
 ls -l "$out"

@@ -181,7 +181,9 @@ int AddCommand(CommandContext& context, CommandOutput& output,
       }
     } catch (const DriveUnreadable&) {
       context.files().CloseAll();
-      output.Error(context.ErrorText() + ": " + path);
+      const std::string detail = drives.FailureDetail();
+      output.Error(context.ErrorText() + ": " + path +
+                   (detail.empty() ? "" : ": " + detail));
       status = 1;
     } catch (const StepQuit&) {
       // The catalogue's own files failed: the next paths would fail alike.

@@ -4,6 +4,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -27,21 +28,23 @@ constexpr uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
 constexpr uint32_t kAuditArch = 0;  // no filter on other machines
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
+// The address and thread sanitizers reserve terabytes of shadow memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kShadowMemory = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kShadowMemory = true;
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kShadowMemory = false;
 #endif
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool kShadowMemory = false;
 #endif
 
 // The system calls the decoders make once their input is open: stdio and
 // malloc, the libraries' reads and seeks, the sanitizers' bookkeeping.
-// Opens and prlimit64 have rules of their own below.
+// Opens, fcntl, mmap, mprotect and prlimit64 have rules of their own
+// below.
 constexpr int kAllowed[] = {
     SYS_read,
     SYS_write,
@@ -54,12 +57,9 @@ constexpr int kAllowed[] = {
     SYS_fstat,
     SYS_newfstatat,
     SYS_ftruncate,
-    SYS_fcntl,
     SYS_dup,
-    SYS_mmap,
     SYS_munmap,
     SYS_mremap,
-    SYS_mprotect,
     SYS_madvise,
     SYS_brk,
     SYS_futex,
@@ -127,6 +127,34 @@ Rule OpenRule(int number, unsigned flags_argument) {
            Return(SECCOMP_RET_ERRNO | (EACCES & 0xffff))}};
 }
 
+// fcntl only for what the libraries do with their own files: the status
+// flags read, or set without O_ASYNC (whose signals reach other
+// processes), close-on-exec read or set, a duplicate closed on exec. Any
+// other command fails with EPERM.
+Rule FcntlRule() {
+  return {SYS_fcntl,
+          {Statement(BPF_LD | BPF_W | BPF_ABS, ArgumentWord(1, 0)),
+           Jump(BPF_JMP | BPF_JEQ | BPF_K, F_GETFL, 6, 0),
+           Jump(BPF_JMP | BPF_JEQ | BPF_K, F_GETFD, 5, 0),
+           Jump(BPF_JMP | BPF_JEQ | BPF_K, F_SETFD, 4, 0),
+           Jump(BPF_JMP | BPF_JEQ | BPF_K, F_DUPFD_CLOEXEC, 3, 0),
+           Jump(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 0, 3),
+           Statement(BPF_LD | BPF_W | BPF_ABS, ArgumentWord(2, 0)),
+           Jump(BPF_JMP | BPF_JSET | BPF_K, O_ASYNC, 1, 0),
+           Return(SECCOMP_RET_ALLOW),
+           Return(SECCOMP_RET_ERRNO | (EPERM & 0xffff))}};
+}
+
+// mmap and mprotect of memory that is never executable: asked for with
+// PROT_EXEC they fail with EPERM.
+Rule NoExecutableMemoryRule(int number) {
+  return {static_cast<uint32_t>(number),
+          {Statement(BPF_LD | BPF_W | BPF_ABS, ArgumentWord(2, 0)),
+           Jump(BPF_JMP | BPF_JSET | BPF_K, PROT_EXEC, 1, 0),
+           Return(SECCOMP_RET_ALLOW),
+           Return(SECCOMP_RET_ERRNO | (EPERM & 0xffff))}};
+}
+
 // prlimit64 only to read the child's own limits (what getrlimit does):
 // another process's limits, or new ones, fail with EPERM.
 Rule OwnLimitsRule() {
@@ -154,6 +182,9 @@ std::vector<Rule> Rules() {
         {static_cast<uint32_t>(number), {Return(SECCOMP_RET_ALLOW)}});
   }
   rules.push_back(OwnLimitsRule());
+  rules.push_back(FcntlRule());
+  rules.push_back(NoExecutableMemoryRule(SYS_mmap));
+  rules.push_back(NoExecutableMemoryRule(SYS_mprotect));
   rules.push_back(OpenRule(SYS_openat, 2));
 #if defined(SYS_open)
   rules.push_back(OpenRule(SYS_open, 1));
@@ -224,7 +255,7 @@ void Limit(int resource, rlim_t soft, rlim_t hard) {
 
 }  // namespace
 
-bool ChildAddressSpaceIsLimited() { return !kAddressSanitizer; }
+bool ChildAddressSpaceIsLimited() { return !kShadowMemory; }
 
 ChildConfinement::ChildConfinement(const ChildLimits& limits)
     : limits_(limits),
@@ -232,15 +263,26 @@ ChildConfinement::ChildConfinement(const ChildLimits& limits)
       address_space_(ChildAddressSpaceIsLimited()
                          ? MappedBytes() + limits.memory_budget
                          : 0),
-      filter_(FilterProgram()) {}
+      filter_(FilterProgram()),
+      files_(limits.landlock) {
+  if (filter_.empty() || prctl(PR_GET_SECCOMP, 0, 0, 0, 0) < 0) {
+    missing_ = "no system-call filter (seccomp) on this machine";
+  } else if (!files_.Available()) {
+    missing_ =
+        "no confinement of files (Landlock or user namespaces) on this "
+        "machine";
+  }
+}
 
-bool ChildConfinement::Apply() const {
+bool ChildConfinement::Apply(int input_fd) const {
   Limit(RLIMIT_CORE, 0, 0);
   Limit(RLIMIT_CPU, limits_.cpu_seconds, limits_.cpu_seconds + 1);
   Limit(RLIMIT_FSIZE, limits_.max_output + 1, limits_.max_output + 1);
   if (address_space_ != 0) Limit(RLIMIT_AS, address_space_, address_space_);
-  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-  if (filter_.empty()) return false;
+  if (!missing_.empty() || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      !files_.Apply(input_fd)) {
+    return false;
+  }
   sock_fprog filter{static_cast<uint16_t>(filter_.size()),
                     const_cast<sock_filter*>(filter_.data())};
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;

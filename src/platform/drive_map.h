@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/decoding_child.h"
+#include "platform/decoder_helper.h"
 
 namespace vorplex {
 
@@ -19,24 +19,24 @@ class DriveMap {
   virtual std::vector<std::string> ListRootFiles(char drive) = 0;
   // Maps drive 'A' or 'B' to `path` from now on.
   virtual void MapDrive(char drive, std::string path) = 0;
+  // Why the last listing failed, in words, where its error number does not
+  // say it (an image the program may not decode, and why); else empty.
+  virtual std::string FailureDetail() const { return {}; }
 };
 
 // Drives mapped to the paths `drive_a` and `drive_b` (image, block device
 // or folder). An image file that is not a FAT volume as it stands is
-// decoded (compressed, archived or sector images) in a confined child, by
-// the module of image decoders, loaded when first needed from where the
-// program's installation or build puts it; a module that does not load
+// decoded (compressed, archived or sector images) in a confined child of
+// the decoders' helper, started when first needed from where the program's
+// installation or build puts it; a helper or module that cannot be used
 // makes such an image 57.
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b);
-// The same with the module looked for at `module_places`, for tests.
-std::unique_ptr<DriveMap> MakeHostDriveMap(
-    std::string drive_a, std::string drive_b,
-    std::vector<std::string> module_places);
-// The same with the child's decoder and limits given, for tests.
+// The same with the helper and module at `places` and the child's limits
+// given, for tests.
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b,
-                                           ChildDecoder decoder,
-                                           const ChildLimits& limits);
+                                           DecoderPlaces places,
+                                           const ChildLimits& limits = {});
 
 }  // namespace vorplex

@@ -9,12 +9,11 @@
 
 #include <cerrno>
 
-#include "platform/decoding_child.h"
+#include "platform/decoder_helper.h"
 #include "platform/drive_map.h"
 #include "platform/fat_reader.h"
 #include "platform/folder_lister.h"
 #include "platform/host_errors.h"
-#include "platform/image_decoder_module.h"
 #include "platform/image_source.h"
 #include "platform/numbered_error.h"
 #include "platform/recorded_reads.h"
@@ -67,15 +66,12 @@ class DeviceImageSource : public DescriptorImageSource {
 
 class HostDriveMap : public DriveMap {
  public:
-  // Decodes with `decoder` when one is given, else with the module's,
-  // loaded from the first of `module_places` that holds it.
-  HostDriveMap(std::string drive_a, std::string drive_b, ChildDecoder decoder,
-               std::vector<std::string> module_places,
+  // Decodes with the helper and module at `places`.
+  HostDriveMap(std::string drive_a, std::string drive_b, DecoderPlaces places,
                const ChildLimits& limits)
       : drive_a_(std::move(drive_a)),
         drive_b_(std::move(drive_b)),
-        decoder_(decoder),
-        module_(std::move(module_places)),
+        helper_(std::move(places)),
         limits_(limits) {}
 
   void MapDrive(char drive, std::string path) override {
@@ -85,7 +81,19 @@ class HostDriveMap : public DriveMap {
   // The mapped path is looked at anew on every call, so a medium put in
   // after a failure is found on the retry.
   std::vector<std::string> ListRootFiles(char drive) override {
-    const std::string& path = drive == 'B' ? drive_b_ : drive_a_;
+    failure_detail_.clear();
+    try {
+      return ListPath(drive == 'B' ? drive_b_ : drive_a_);
+    } catch (const NumberedError& error) {
+      failure_detail_ = error.detail();
+      throw;
+    }
+  }
+
+  std::string FailureDetail() const override { return failure_detail_; }
+
+ private:
+  std::vector<std::string> ListPath(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) RaiseDriveError(errno);
     if (S_ISDIR(info.st_mode)) return ListFolderFiles(path);
@@ -100,22 +108,17 @@ class HostDriveMap : public DriveMap {
     }
     // Not a FAT volume as it stands: perhaps a compressed, archived or
     // sector image of one, decoded apart from the program, which sends back
-    // the parts of the plain image that its listing reads. The decoder is
-    // loaded here, before the fork, so that no child loads it again.
-    ChildDecoder decoder = decoder_ != nullptr ? decoder_ : module_.Decoder();
-    std::vector<uint8_t> decoded =
-        DecodeInChild(image.fd(), decoder, limits_, &ending_children_);
+    // the parts of the plain image that its listing reads.
+    std::vector<uint8_t> decoded = helper_.Decode(image.fd(), limits_);
     RecordedImageSource plain(decoded, kLargestDecodedImage);
     return ReadFatRootDirectory(plain);
   }
 
- private:
   std::string drive_a_;
   std::string drive_b_;
-  ChildDecoder decoder_;
-  ImageDecoderModule module_;
+  DecoderHelper helper_;
   ChildLimits limits_;
-  EndingChildren ending_children_;
+  std::string failure_detail_;
 };
 
 }  // namespace
@@ -123,24 +126,15 @@ class HostDriveMap : public DriveMap {
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b) {
   return MakeHostDriveMap(std::move(drive_a), std::move(drive_b),
-                          ImageDecoderModulePlaces());
-}
-
-std::unique_ptr<DriveMap> MakeHostDriveMap(
-    std::string drive_a, std::string drive_b,
-    std::vector<std::string> module_places) {
-  return std::make_unique<HostDriveMap>(std::move(drive_a), std::move(drive_b),
-                                        nullptr, std::move(module_places),
-                                        ChildLimits{});
+                          InstalledDecoderPlaces());
 }
 
 std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
                                            std::string drive_b,
-                                           ChildDecoder decoder,
+                                           DecoderPlaces places,
                                            const ChildLimits& limits) {
   return std::make_unique<HostDriveMap>(std::move(drive_a), std::move(drive_b),
-                                        decoder, std::vector<std::string>{},
-                                        limits);
+                                        std::move(places), limits);
 }
 
 }  // namespace vorplex

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "platform/image_decoders_abi.h"
@@ -47,25 +45,6 @@ void ImageDecoderModule::Load() {
     failure_.clear();
     return;
   }
-}
-
-std::vector<std::string> ImageDecoderModulePlaces(
-    const std::string& executable) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::path(executable).parent_path();
-  const fs::path inside = folder.lexically_relative(VORPLEX_BUILD_TREE);
-  if (!inside.empty() && *inside.begin() != "..") {
-    return {VORPLEX_BUILD_TREE_MODULE};
-  }
-  return {(folder / VORPLEX_MODULE_FROM_BINDIR).lexically_normal().string()};
-}
-
-std::vector<std::string> ImageDecoderModulePlaces() {
-  std::error_code error;
-  const std::filesystem::path executable =
-      std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return ImageDecoderModulePlaces(executable.string());
 }
 
 }  // namespace vorplex

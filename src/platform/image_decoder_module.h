@@ -1,6 +1,6 @@
 // The decoders of compressed, archived and sector images, kept in a module
-// of their own, so that only a program that meets such an image loads them
-// and the libraries they need.
+// of their own, which only the decoders' helper loads, with the libraries
+// they need.
 #pragma once
 
 #include <string>
@@ -34,14 +34,5 @@ class ImageDecoderModule {
   ChildDecoder decoder_ = nullptr;
   std::string failure_;
 };
-
-// Where the program at `executable` looks for the module: where the build
-// puts it for a program in the build tree, else where the installation puts
-// it relative to the program.
-std::vector<std::string> ImageDecoderModulePlaces(
-    const std::string& executable);
-
-// The places for the running program.
-std::vector<std::string> ImageDecoderModulePlaces();
 
 }  // namespace vorplex

@@ -24,6 +24,6 @@ using ImageDecodersEntry = const VorplexImageDecoders* (*)();
 
 // Raised whenever the decoder's arguments or what it writes (the recorded
 // reads) change, so that a module left from another build is refused.
-inline constexpr uint32_t kImageDecodersVersion = 1;
+inline constexpr uint32_t kImageDecodersVersion = 2;
 
 }  // namespace vorplex

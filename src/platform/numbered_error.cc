@@ -1,12 +1,19 @@
 #include "platform/numbered_error.h"
 
+#include <utility>
+
 namespace vorplex {
 
-NumberedError::NumberedError(int number)
+NumberedError::NumberedError(int number, std::string detail)
     : number_(number),
+      detail_(std::move(detail)),
       text_("error " + std::to_string(number) + ": " + ErrorName(number)) {}
 
 void RaiseError(int number) { throw NumberedError(number); }
+
+void RaiseError(int number, std::string detail) {
+  throw NumberedError(number, std::move(detail));
+}
 
 const char* ErrorName(int number) {
   switch (number) {

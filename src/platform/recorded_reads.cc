@@ -9,6 +9,11 @@
 namespace vorplex {
 namespace {
 
+// More reads than listing the largest root directory makes, one slot at a
+// time, with the FAT entries of its chain: a child that sends more is
+// refused before they cost the program any memory.
+constexpr uint64_t kMostReads = 1 << 18;
+
 // The format: the image's size, then for every read its offset, its length
 // and its bytes; each number 8 bytes in the machine's order.
 void PutNumber(std::vector<uint8_t>& out, uint64_t number) {
@@ -53,7 +58,8 @@ RecordedImageSource::RecordedImageSource(std::span<const uint8_t> bytes,
                                          uint64_t max_size) {
   size_ = TakeNumber(bytes);
   if (size_ > max_size) RaiseError(57);
-  while (!bytes.empty()) {
+  for (uint64_t count = 0; !bytes.empty(); ++count) {
+    if (count == kMostReads) RaiseError(57);
     uint64_t offset = TakeNumber(bytes);
     uint64_t length = TakeNumber(bytes);
     if (offset > size_ || length > size_ - offset || length > bytes.size()) {

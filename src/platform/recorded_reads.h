@@ -28,8 +28,8 @@ class RecordingImageSource : public ImageSource {
 
 // An image of which only the recorded reads are known, taken from the
 // bytes RecordingImageSource::WriteTo wrote, which are hostile input:
-// raises 57 when they are malformed, the image is larger than `max_size`,
-// or a read asks for bytes that were not recorded.
+// raises 57 when they are malformed or too many, the image is larger than
+// `max_size`, or a read asks for bytes that were not recorded.
 class RecordedImageSource : public ImageSource {
  public:
   RecordedImageSource(std::span<const uint8_t> bytes, uint64_t max_size);

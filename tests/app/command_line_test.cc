@@ -231,18 +231,22 @@ TEST(AddCommand, APathWhoseNumberWasFiledInTheRunIsRefused) {
   }
 }
 
+// A damaged medium, and compressed streams damaged where the listing does
+// not look: their own checks fail.
 TEST(AddCommand, AReScanThatFailsLeavesTheCatalogueAsItWas) {
-  TempFolder folder;
-  const std::string before = PutCatalogue(folder, StartingCatalogue());
-  const Ran ran =
-      RunVorplex(folder, "add --disk 3 " + Quoted(Fixture("bad_zeros.img")));
-  EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.err,
-            "vorplex: You should probably format the diskette. (error 57): " +
-                Fixture("bad_zeros.img") + "\n");
-  EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)), before);
-  EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kCompactionFile)));
-  EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kResortFlagFile)));
+  for (const char* name :
+       {"bad_zeros.img", "bad_crc.img.gz", "bad_tail.tar.xz"}) {
+    TempFolder folder;
+    const std::string before = PutCatalogue(folder, StartingCatalogue());
+    const Ran ran = RunVorplex(folder, "add --disk 3 " + Quoted(Fixture(name)));
+    EXPECT_EQ(ran.status, 1) << name;
+    EXPECT_EQ(ran.err,
+              "vorplex: You should probably format the diskette. (error 57): " +
+                  Fixture(name) + "\n");
+    EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)), before) << name;
+    EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kCompactionFile)));
+    EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kResortFlagFile)));
+  }
 }
 
 // A file size limit that the copy's kept records fit under, but not the

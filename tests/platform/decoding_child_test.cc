@@ -1,21 +1,20 @@
-// The confined child that decodes images: what it may do, what it holds,
-// and that every way it can fail is 57 in the parent.
-#include "platform/decoding_child.h"
-
+// The confined child that decodes images, started by the decoders' helper:
+// what it may do, what it holds, and that every way it can fail is 57 in
+// the program. The decoders are the test module's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/child_sandbox.h"
+#include "platform/decoder_helper.h"
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
 #include "support/fixture_files.h"
@@ -26,77 +25,15 @@ namespace {
 
 using testing::Fixture;
 
-bool Put(int fd, const std::string& text) {
-  return write(fd, text.data(), text.size()) ==
-         static_cast<ssize_t>(text.size());
+DecoderPlaces TestDecoders() {
+  return {InstalledDecoderPlaces().helper, VORPLEX_TEST_DECODERS_MODULE};
 }
 
-bool CopyInput(int input, int, int, int output) {
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(input, buffer, sizeof buffer)) > 0) {
-    if (write(output, buffer, static_cast<size_t>(got)) != got) return false;
-  }
-  return got == 0;
-}
-
-// Reports which descriptors are open and whether an open for writing, for
-// reading and a socket are refused.
-bool ReportWhatItMayDo(int, int, int, int output) {
-  int open_fds = 0;
-  for (int fd = 0; fd < 1024; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0) ++open_fds;
-  }
-  int written = open("/dev/null", O_WRONLY);
-  bool write_refused = written < 0 && errno == EACCES;
-  int read_only = open("/dev/null", O_RDONLY);
-  rlimit limit;
-  bool own_limits = getrlimit(RLIMIT_NOFILE, &limit) == 0;
-  bool others_limits = prlimit(1, RLIMIT_NOFILE, nullptr, &limit) == 0;
-  return Put(output, std::to_string(open_fds) + " open | write " +
-                         (write_refused ? "refused" : "allowed") + " | read " +
-                         (read_only >= 0 ? "allowed" : "refused") +
-                         " | own limits " + (own_limits ? "read" : "refused") +
-                         " | others' limits " +
-                         (others_limits ? "read" : "refused"));
-}
-
-bool Crash(int, int, int, int output) {
-  Put(output, "partial");
-  std::raise(SIGSEGV);
-  return true;
-}
-bool Fail(int, int, int, int output) { return !Put(output, "partial"); }
-// As a library that ends the process on an error does.
-bool ExitMidway(int, int, int, int output) {
-  Put(output, "partial");
-  _exit(0);
-}
-bool Throw(int, int, int, int) { throw NumberedError(57); }
-bool OpenSocket(int, int, int, int output) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  return Put(output, fd >= 0 ? "socket" : "no socket");
-}
-bool Spin(int, int, int, int) {
-  volatile unsigned long turns = 0;
-  for (;;) turns = static_cast<unsigned long>(turns) + 1;
-}
-bool WaitForInput(int input, int, int, int) {
-  char byte;
-  return read(input, &byte, 1) == 1;
-}
-bool Flood(int, int, int, int output) {
-  std::string block(1 << 16, 'x');
-  for (;;) {
-    if (!Put(output, block)) return false;
-  }
-}
-bool Hoard(int, int, int, int output) {
-  const size_t size = 512u << 20;
-  auto* memory = static_cast<char*>(std::malloc(size));
-  if (memory == nullptr) return false;
-  std::memset(memory, 1, size);
-  return Put(output, "hoarded");
+// A file in `folder` that names the test module's decoder `name`.
+std::string Input(const testing::TempFolder& folder, const std::string& name) {
+  const std::string path = folder.PathOf(name + ".in");
+  std::ofstream(path) << name << "\n";
+  return path;
 }
 
 int ErrorOf(const std::function<void()>& call) {
@@ -108,37 +45,55 @@ int ErrorOf(const std::function<void()>& call) {
   return 0;
 }
 
-std::string Decoded(int fd, ChildDecoder decoder, const ChildLimits& limits) {
-  std::vector<uint8_t> bytes = DecodeInChild(fd, decoder, limits);
+std::string Decoded(DecoderHelper& helper, int fd, const ChildLimits& limits) {
+  std::vector<uint8_t> bytes = helper.Decode(fd, limits);
   return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(DecodingChild, SendsBackWhatTheDecoderWrites) {
+  DecoderHelper helper(TestDecoders());
   int fd = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  std::string decoded = Decoded(fd, CopyInput, {});
-  // The child's reads leave the parent's offset alone.
-  std::string again = Decoded(fd, CopyInput, {});
+  std::string decoded = Decoded(helper, fd, {});
+  // The child's reads leave the program's offset alone.
+  std::string again = Decoded(helper, fd, {});
   close(fd);
   EXPECT_EQ(decoded.size(), 10265u);
   EXPECT_EQ(decoded.substr(0, 4), "IMD ");
   EXPECT_EQ(again, decoded);
 }
 
-TEST(DecodingChild, HoldsOnlyItsOwnFilesAndMayOnlyRead) {
-  int input = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
+// With its files confined by Landlock, or by the mount namespace that
+// stands in where the kernel lacks it.
+TEST(DecodingChild, HoldsOnlyItsOwnFilesAndReachesNothingElse) {
+  testing::TempFolder folder;
+  const std::string asked = folder.PathOf("report.in");
+  std::ofstream(asked) << "report " << getpid() << "\n";
   int inherited = open(Fixture("fat12.img").c_str(), O_RDONLY);
-  ASSERT_GE(input, 0);
   ASSERT_GE(inherited, 0);
-  std::string report = Decoded(input, ReportWhatItMayDo, {});
-  close(input);
+  DecoderHelper helper(TestDecoders());
+  for (bool landlock : {true, false}) {
+    int input = open(asked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    ChildLimits limits;
+    limits.landlock = landlock;
+    std::string report = Decoded(helper, input, limits);
+    close(input);
+    // The standard files (on /dev/null), its input, its pipe, three scratch
+    // files. It reads its own input, by name too, and its own limits; no
+    // other file, not the program's memory, no signal to another process,
+    // no executable memory.
+    EXPECT_EQ(report,
+              "8 open | write /dev/null refused | read /dev/null refused | "
+              "read /etc/passwd refused | read parent's memory refused | "
+              "read its input by name allowed | F_SETOWN refused | "
+              "F_SETSIG refused | O_ASYNC refused | O_NONBLOCK allowed | "
+              "F_DUPFD_CLOEXEC allowed | executable mapping refused | "
+              "memory made executable refused | own limits allowed | "
+              "others' limits refused")
+        << (landlock ? "Landlock" : "mount namespace");
+  }
   close(inherited);
-  // The standard files (on /dev/null), its input, its pipe, two scratch
-  // files; an open for writing fails, one for reading works; it may read
-  // its own limits and not another process's.
-  EXPECT_EQ(report,
-            "7 open | write refused | read allowed | own limits read | "
-            "others' limits refused");
 }
 
 TEST(DecodingChild, EveryFailureOfTheChildIs57) {
@@ -147,31 +102,69 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
   limits.wall_milliseconds = 1500;
   limits.max_output = 1 << 20;
   limits.memory_budget = 64u << 20;
-  struct Case {
-    const char* name;
-    ChildDecoder decoder;
-  };
-  std::vector<Case> cases = {
-      {"crash", Crash},           {"failure", Fail},
-      {"exception", Throw},       {"forbidden call", OpenSocket},
-      {"endless work", Spin},     {"endless wait", WaitForInput},
-      {"too much output", Flood}, {"exit midway", ExitMidway},
-  };
-  if (ChildAddressSpaceIsLimited()) cases.push_back({"too much memory", Hoard});
-  for (const Case& c : cases) {
-    // A pipe kept open: the input that never ends.
-    int never_ends[2];
-    ASSERT_EQ(pipe2(never_ends, O_CLOEXEC), 0);
-    EXPECT_EQ(ErrorOf([&] { DecodeInChild(never_ends[0], c.decoder, limits); }),
-              57)
-        << c.name;
-    close(never_ends[0]);
-    close(never_ends[1]);
+  std::vector<std::string> cases = {"crash", "fail", "throw", "socket",
+                                    "spin",  "wait", "flood", "exit"};
+  if (ChildAddressSpaceIsLimited()) cases.push_back("hoard");
+  testing::TempFolder folder;
+  DecoderHelper helper(TestDecoders());
+  for (const std::string& name : cases) {
+    int input = open(Input(folder, name).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(ErrorOf([&] { helper.Decode(input, limits); }), 57) << name;
+    close(input);
   }
+  // The helper is still there for the next image.
+  int fd = open(Fixture("fat12.imd").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(Decoded(helper, fd, limits).size(), 10265u);
+  close(fd);
 }
 
-// The children a drive map leaves ending are all reaped by the time it is
-// gone.
+// Millions of empty reads cost the program the bytes they take, not the
+// hundreds of megabytes keeping each would.
+TEST(DecodingChild, AFloodOfEmptyReadsIsCutOffWithLittleMemory) {
+  testing::TempFolder folder;
+  auto drives =
+      MakeHostDriveMap(Input(folder, "empty-reads"), "", TestDecoders());
+  rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(ErrorOf([&] { drives->ListRootFiles('A'); }), 57);
+  rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  // The bytes sent (32 MiB) and some more; kilobytes.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 96 * 1024);
+}
+
+#if defined(__x86_64__)
+// getpid made the 32-bit way; true when it returned.
+bool ThirtyTwoBitCallReturns() {
+  long result;
+  asm volatile("int $0x80" : "=a"(result) : "a"(20L) : "memory");
+  return result == getpid();
+}
+#else
+bool ThirtyTwoBitCallReturns() { return false; }
+#endif
+
+// The filter is for the machine's own system calls: one made the 32-bit
+// way ends the child, whatever its number.
+TEST(DecodingChild, ASystemCallOfAnotherArchitectureEndsTheChild) {
+  pid_t probe = fork();
+  ASSERT_GE(probe, 0);
+  if (probe == 0) _exit(ThirtyTwoBitCallReturns() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(probe, &status, 0), probe);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    GTEST_SKIP() << "no 32-bit system calls on this machine";
+  }
+  testing::TempFolder folder;
+  DecoderHelper helper(TestDecoders());
+  int input = open(Input(folder, "32-bit").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(input, 0);
+  EXPECT_EQ(ErrorOf([&] { helper.Decode(input); }), 57);
+  close(input);
+}
+
+// The helper and the children it started are all gone by the time the drive
+// map is.
 TEST(DecodingChild, NoChildOutlivesTheDriveMap) {
   {
     auto drives = MakeHostDriveMap(Fixture("fat12.img.gz"), "");
@@ -188,9 +181,8 @@ TEST(DecodingChild, NoChildOutlivesTheDriveMap) {
 // crashes it is 57 at the drive, and the next listing works.
 TEST(DecodingChild, ACrashAtTheDriveIs57) {
   testing::TempFolder folder;
-  std::string drive = folder.PathOf("DRIVE.IMG");
-  ASSERT_EQ(symlink(Fixture("fat12.imd").c_str(), drive.c_str()), 0);
-  auto drives = MakeHostDriveMap(drive, Fixture("fat12.img"), Crash, {});
+  auto drives = MakeHostDriveMap(Input(folder, "crash"), Fixture("fat12.img"),
+                                 TestDecoders());
   EXPECT_EQ(ErrorOf([&] { drives->ListRootFiles('A'); }), 57);
   EXPECT_EQ(drives->ListRootFiles('B').size(), 6u);
 }

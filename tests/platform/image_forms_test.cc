@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_sandbox.h"
+#include "platform/decoder_helper.h"
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
 #include "support/fixture_files.h"
@@ -28,13 +30,20 @@ TEST(ImageForms, EachFormListsWhatThePlainImageLists) {
       MakeHostDriveMap(Fixture("fat12.img"), "")->ListRootFiles('A');
   ASSERT_EQ(plain.size(), 6u);
   for (const char* name :
-       {"fat12.imd",     "fat12.td0",     "fat12.cqm",     "fat12.ldbs",
-        "fat12.qrst",    "fat12.cfi",     "fat12.dsk.gz",  "fat12.edsk.gz",
-        "fat12.ydsk.gz", "fat12.jv3.gz",  "fat12.img.gz",  "fat12.img.bz2",
-        "fat12.img.xz",  "fat12.img.zst", "fat12.img.lz",  "fat12.zip",
-        "fat12.7z",      "fat12.tar.gz",  "fat12.imd.zip", "fat12.imd.gz"}) {
+       {"fat12.imd",     "fat12.td0",     "fat12.cqm",    "fat12.ldbs",
+        "fat12.qrst",    "fat12.cfi",     "fat12.dsk.gz", "fat12.edsk.gz",
+        "fat12.ydsk.gz", "fat12.jv3.gz",  "fat12.img.gz", "fat12.img.bz2",
+        "fat12.img.xz",  "fat12.img.zst", "fat12.img.lz", "fat12.zip",
+        "fat12.7z",      "fat12.tar.gz",  "fat12.tar.xz", "fat12.imd.zip",
+        "fat12.imd.gz"}) {
     auto drives = MakeHostDriveMap(Fixture(name), "");
     EXPECT_EQ(drives->ListRootFiles('A'), plain) << name;
+    // The same with the child's files confined by a mount namespace.
+    ChildLimits limits;
+    limits.landlock = false;
+    auto confined =
+        MakeHostDriveMap(Fixture(name), "", InstalledDecoderPlaces(), limits);
+    EXPECT_EQ(confined->ListRootFiles('A'), plain) << name;
   }
 }
 
@@ -57,8 +66,9 @@ TEST(ImageForms, StreamsCutShortAfterTheListingAreUnreadable) {
 TEST(ImageForms, DamagedOrAmbiguousImagesAreUnreadable) {
   for (const char* name :
        {"bad_truncated.imd", "bad_header.imd", "bad_header.td0",
-        "bad_truncated.img.gz", "bad_header.img.gz", "bad_truncated.zip",
-        "bad_two_images.zip", "bad_no_image.zip", "bad_text.img"}) {
+        "bad_truncated.img.gz", "bad_header.img.gz", "bad_crc.img.gz",
+        "bad_tail.tar.xz", "bad_truncated.zip", "bad_two_images.zip",
+        "bad_no_image.zip", "bad_text.img"}) {
     auto drives = MakeHostDriveMap(Fixture(name), "");
     EXPECT_EQ(ErrorOf(*drives), 57) << name;
   }

@@ -3,7 +3,7 @@
 
 namespace {
 
-bool DecodeNothing(int, int, int, int) { return true; }
+bool DecodeNothing(const vorplex::DecoderFiles&) { return true; }
 
 }  // namespace
 

@@ -41,6 +41,9 @@ namespace vorplex::testing {
 namespace {
 
 constexpr int16_t kPurgedDisk = 5;
+// A catalogue the sort reads in two blocks, on workers where the host reads
+// from several threads: a cut may land on a worker's read.
+constexpr int kSortedRecords = 5000;
 
 // A catalogue of `count` records with distinct names in falling order, one
 // in every `purged_every` on the purged disk.
@@ -376,8 +379,8 @@ std::string WorkName(const ::testing::TestParamInfo<Work>& param_info) {
 INSTANTIATE_TEST_SUITE_P(
     Works, Interruption,
     ::testing::Values(RescanWork(24), RescanWithTheFlagSetWork(24), AddWork(24),
-                      CommandLineWork(24), SortWork(24),
-                      DuplicatesCommandWork(24), EditWork(24)),
+                      CommandLineWork(24), SortWork(kSortedRecords),
+                      DuplicatesCommandWork(kSortedRecords), EditWork(24)),
     WorkName);
 
 // A disk that fills up at any write of the work, or a sync that fails,
@@ -435,13 +438,12 @@ TEST_P(WriteFault, AFailedWriteOrSyncLeavesTheFlagWithItsCatalogue) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Works, WriteFault,
-                         ::testing::Values(RescanWork(24),
-                                           RescanWithTheFlagSetWork(24),
-                                           AddWork(24), CommandLineWork(24),
-                                           SortWork(24),
-                                           DuplicatesCommandWork(24)),
-                         WorkName);
+INSTANTIATE_TEST_SUITE_P(
+    Works, WriteFault,
+    ::testing::Values(RescanWork(24), RescanWithTheFlagSetWork(24), AddWork(24),
+                      CommandLineWork(24), SortWork(kSortedRecords),
+                      DuplicatesCommandWork(kSortedRecords)),
+    WorkName);
 
 }  // namespace
 }  // namespace vorplex::testing

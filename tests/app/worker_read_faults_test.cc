@@ -134,14 +134,10 @@ void PrintTo(const ReadWork& work, std::ostream* out) { *out << work.name; }
 class WorkerReadFault : public ::testing::TestWithParam<ReadWork> {
  protected:
   void SetUp() override {
-    // On one core the listing converts its runs on the program's thread.
-    if (!GetParam().sorts && UsableCores() < 2) {
-      GTEST_SKIP() << "one usable core: the listing has no workers";
-    }
     clean_ = RunWork(GetParam(), [](FaultInjectionHostFiles&) {});
     ASSERT_EQ(clean_.status, 0) << clean_.err;
-    ASSERT_EQ(
-        clean_.catalog,
+    ASSERT_TRUE(
+        clean_.catalog ==
         CatalogBytes(GetParam().sorts ? Sorted(Catalogue()) : Catalogue()));
     ASSERT_FALSE(clean_.flagged);
   }
@@ -150,6 +146,10 @@ class WorkerReadFault : public ::testing::TestWithParam<ReadWork> {
 
 TEST_P(WorkerReadFault, AReadThatFailsOnceOnAWorkerIsMadeAgain) {
   const ReadWork& work = GetParam();
+  // On one core the listing converts its runs on the program's thread.
+  if (!work.sorts && UsableCores() < 2) {
+    GTEST_SKIP() << "one usable core: the listing has no workers";
+  }
   for (int nth = 1; nth <= clean_.reads; ++nth) {
     SCOPED_TRACE("read " + std::to_string(nth) + " fails");
     const Outcome failed = RunWork(work, [nth](FaultInjectionHostFiles& layer) {
@@ -161,6 +161,7 @@ TEST_P(WorkerReadFault, AReadThatFailsOnceOnAWorkerIsMadeAgain) {
       EXPECT_EQ(failed.status, 0) << failed.err;
       EXPECT_TRUE(failed.out == clean_.out);
       EXPECT_TRUE(failed.catalog == clean_.catalog);
+      EXPECT_FALSE(failed.flagged);
       EXPECT_GT(failed.reads, clean_.reads);  // the failed one made again
     } else {
       // A read on the program's thread meets the command's trap.
@@ -188,7 +189,7 @@ TEST_P(WorkerReadFault, ReadsThatKeepFailingLoseNothing) {
     EXPECT_TRUE(clean_.out.starts_with(failed.out));
     EXPECT_TRUE(failed.out.empty() || failed.out.ends_with('\n'));
     if (failed.catalog != clean_.catalog) {
-      EXPECT_EQ(failed.catalog, CatalogBytes(Catalogue()));
+      EXPECT_TRUE(failed.catalog == CatalogBytes(Catalogue()));
       EXPECT_EQ(failed.flagged, work.sorts);
     }
     EXPECT_FALSE(failed.copy_left);

@@ -81,9 +81,13 @@ class Editor {
     record_ = CatalogRecord::Decode(image);
   }
 
-  // Writes the record on the screen back in its place; nothing else of the
-  // file is touched.
-  void Write() { files_.WriteRecord(kCatalog, current_, record_.Encode()); }
+  // Writes the record on the screen back in its place, nothing else of the
+  // file, and makes it durable: an edit shown is never undone by a power
+  // loss.
+  void Write() {
+    files_.WriteRecord(kCatalog, current_, record_.Encode());
+    files_.Sync(kCatalog);
+  }
 
   void SetUpScreen() {
     StandardScreen(console_, kEditorTitle);

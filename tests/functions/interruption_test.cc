@@ -1,10 +1,12 @@
-// A re-scan and an add of a new number through the menu, a run of the
-// command line's add over three paths (one that cannot be read), and a sort
-// with its replacement of the catalogue, each cut off at every host call
-// (as a kill leaves the folder, and again after a power loss) and at many
-// points by SIGKILL: VORPLEX.DBF is always whole, the old one or the new
-// one, a changed catalogue always has its re-sort flag, no diskette is in
-// by halves, and the next run finishes the work.
+// Every function that writes the catalogue: a re-scan and an add of a new
+// number through the menu, a run of the command line's add over three
+// paths (one that cannot be read), a sort with its replacement of the
+// catalogue through the menu and through `vorplex duplicates`, and an edit
+// of a record, each cut off at every host call (as a kill leaves the
+// folder, and again after a power loss) and at many points by SIGKILL:
+// VORPLEX.DBF is always whole, the old one or the new one, a changed
+// catalogue always has its re-sort flag, an unsorted one keeps it, no
+// diskette is in by halves, and the next run finishes the work.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -29,6 +31,7 @@
 #include "catalog/records.h"
 #include "functions/add_or_update_disk.h"
 #include "functions/duplicate_finder.h"
+#include "functions/record_editor.h"
 #include "platform/drive_map.h"
 #include "platform/numbered_error.h"
 #include "support/fault_injection_host_files.h"
@@ -38,6 +41,9 @@ namespace vorplex::testing {
 namespace {
 
 constexpr int16_t kPurgedDisk = 5;
+// A catalogue the sort reads in two blocks, on workers where the host reads
+// from several threads: a cut may land on a worker's read.
+constexpr int kSortedRecords = 5000;
 
 // A catalogue of `count` records with distinct names in falling order, one
 // in every `purged_every` on the purged disk.
@@ -93,6 +99,9 @@ struct Work {
   bool adds = true;
   // Whether the flag is set before, so that it must stay set.
   bool flagged_before = false;
+  // The records of the catalogue that the SIGKILL table cuts at many
+  // points: a sort's catalogue is read in more than one block.
+  int killed_records = 3000;
 };
 
 void PrintTo(const Work& work, std::ostream* out) { *out << work.name; }
@@ -162,14 +171,25 @@ class PathDrives : public DriveMap {
   std::string path_;
 };
 
-// vorplex add --disk 12 ONE BAD THREE: disks 12 and 14 replaced, the old
-// records of disk 13 kept. Its status is that of a path that cannot be
-// read, or of a catalogue that could not be written; the files tell which.
-void AddThreePaths(Session& program) {
+// Runs a command over the program's files, its output thrown away. Its
+// status is that of the work, or of a catalogue that could not be written;
+// the files tell which.
+void RunCommand(
+    Session& program,
+    const std::function<void(CommandContext&, CommandOutput&)>& command) {
   CommandContext context(program.files().host());
   const int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   {
     CommandOutput output(null_out, null_out);
+    command(context, output);
+  }
+  ::close(null_out);
+}
+
+// vorplex add --disk 12 ONE BAD THREE: disks 12 and 14 replaced, the old
+// records of disk 13 kept.
+void AddThreePaths(Session& program) {
+  RunCommand(program, [](CommandContext& context, CommandOutput& output) {
     CommandRequest request;
     request.command = Command::kAdd;
     request.numbering = DiskNumbering::kFromFirst;
@@ -177,8 +197,7 @@ void AddThreePaths(Session& program) {
     request.paths = {"ONE", "BAD", "THREE"};
     PathDrives drives;
     AddCommand(context, output, request, drives);
-  }
-  ::close(null_out);
+  });
 }
 
 Work CommandLineWork(int count) {
@@ -192,13 +211,50 @@ Work CommandLineWork(int count) {
   return work;
 }
 
+// Menu function 3 with a sort pending: until the sorted copy is the
+// catalogue, the flag stays set.
 Work SortWork(int count) {
-  Work work{"SortAndReplace", Catalog(count, 1000000), {},
-            nullptr,          DuplicateFinder,         false};
+  Work work{"SortAndReplace",
+            Catalog(count, 1000000),
+            {},
+            nullptr,
+            DuplicateFinder,
+            false,
+            true};
   work.after = Sorted(work.before);
   work.prepare = [](TestProgram& test) {
     test.WriteFile(kResortFlagFile, "NEW         ");
     test.terminal.Line("N").Type("k");
+  };
+  work.killed_records = 8000;
+  return work;
+}
+
+// vorplex duplicates with a sort pending.
+Work DuplicatesCommandWork(int count) {
+  Work work = SortWork(count);
+  work.name = "DuplicatesOnTheCommandLine";
+  work.routine = [](Session& program) {
+    RunCommand(program, [](CommandContext& context, CommandOutput& output) {
+      DuplicatesCommand(context, output, ExportFormat::kText);
+    });
+  };
+  work.prepare = [](TestProgram& test) {
+    test.WriteFile(kResortFlagFile, "NEW         ");
+  };
+  return work;
+}
+
+// Menu function 4: the description of record 2 rewritten in its place, on
+// a catalogue whose flag is set and stays set.
+Work EditWork(int count) {
+  Work work{"EditARecord", Catalog(count, 4), {}, nullptr, RecordEditor, false,
+            true};
+  work.after = work.before;
+  work.after[1].description = FieldText<40>("CHANGED");
+  work.prepare = [](TestProgram& test) {
+    test.WriteFile(kResortFlagFile, "NEW         ");
+    test.terminal.Type("ND").Line("changed").Press(keys::kEsc);
   };
   return work;
 }
@@ -209,6 +265,8 @@ Work WorkOf(const std::string& name, int count) {
   if (name == "AddInTheMenu") return AddWork(count);
   if (name == "RescanWithTheFlagSet") return RescanWithTheFlagSetWork(count);
   if (name == "AddOnTheCommandLine") return CommandLineWork(count);
+  if (name == "DuplicatesOnTheCommandLine") return DuplicatesCommandWork(count);
+  if (name == "EditARecord") return EditWork(count);
   return SortWork(count);
 }
 
@@ -230,7 +288,8 @@ void ExpectNextRunFinishes(const Work& work, const TempFolder& cut_off) {
   work.prepare(next);
   RunResult result = next.Run(work.routine);
   EXPECT_EQ(result.kind, RunResult::kReturned);
-  EXPECT_EQ(next.ReadFile(kCatalogFile), CatalogBytes(work.after));
+  EXPECT_TRUE(next.ReadFile(kCatalogFile) == CatalogBytes(work.after))
+      << "the next run did not finish " << work.name;
 }
 
 // The number of host calls one uninterrupted run of `work` makes. Work
@@ -241,10 +300,11 @@ int CallsOfOneRun(const Work& work) {
   test.WriteCatalog(work.before);
   work.prepare(test);
   EXPECT_EQ(test.Run(work.routine).kind, RunResult::kReturned);
-  EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(work.after));
+  EXPECT_TRUE(test.ReadFile(kCatalogFile) == CatalogBytes(work.after))
+      << work.name << " did not give the catalogue it should";
   const int calls = layer->total_calls();
   layer->PowerLoss();
-  EXPECT_EQ(test.ReadFile(kCatalogFile), CatalogBytes(work.after))
+  EXPECT_TRUE(test.ReadFile(kCatalogFile) == CatalogBytes(work.after))
       << "the ended " << work.name << " was undone by a power loss";
   return calls;
 }
@@ -273,10 +333,64 @@ TEST_P(Interruption, AKillOrAPowerLossAtAnyCallLeavesAWholeCatalogue) {
   }
 }
 
+TEST_P(Interruption, ASigkillAtManyPointsLeavesAWholeCatalogue) {
+  // Larger than the power-loss catalogue; cut at 16 points spread over the
+  // run and at its last calls.
+  const Work& small = GetParam();
+  Work work = WorkOf(small.name, small.killed_records);
+  const int calls = CallsOfOneRun(work);
+  std::vector<int> cuts;
+  for (int i = 1; i <= 16; ++i) cuts.push_back(1 + calls * i / 17);
+  for (int back = 0; back < 4; ++back) cuts.push_back(calls - back);
+
+  for (int cut : cuts) {
+    SCOPED_TRACE("killed at host call " + std::to_string(cut));
+    FaultInjectionHostFiles* layer = nullptr;
+    TestProgram test(InjectFaults(layer));
+    test.WriteCatalog(work.before);
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      work.prepare(test);
+      layer->CrashAtCall(cut);
+      try {
+        test.Run(work.routine);
+      } catch (const SimulatedCrash&) {
+        ::raise(SIGKILL);
+      }
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "status " << status;
+
+    ASSERT_TRUE(test.FileExists(kCatalogFile));
+    EXPECT_TRUE(Acceptable(work, test));
+    ExpectNextRunFinishes(work, test.folder);
+  }
+}
+
+std::string WorkName(const ::testing::TestParamInfo<Work>& param_info) {
+  return std::string(param_info.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Works, Interruption,
+    ::testing::Values(RescanWork(24), RescanWithTheFlagSetWork(24), AddWork(24),
+                      CommandLineWork(24), SortWork(kSortedRecords),
+                      DuplicatesCommandWork(kSortedRecords), EditWork(24)),
+    WorkName);
+
 // A disk that fills up at any write of the work, or a sync that fails,
 // given up at the prompt or the report: the old catalogue with the flag as
 // it was, or the new one with its flag, and no partial copy left behind.
-TEST_P(Interruption, AFailedWriteOrSyncLeavesTheFlagWithItsCatalogue) {
+// (A record the editor rewrites in place keeps what a failed write wrote:
+// see the editor's own tests.)
+class WriteFault : public ::testing::TestWithParam<Work> {};
+
+TEST_P(WriteFault, AFailedWriteOrSyncLeavesTheFlagWithItsCatalogue) {
   const Work& work = GetParam();
   struct Fault {
     HostCall call;
@@ -324,74 +438,12 @@ TEST_P(Interruption, AFailedWriteOrSyncLeavesTheFlagWithItsCatalogue) {
   }
 }
 
-TEST_P(Interruption, ASigkillAtManyPointsLeavesAWholeCatalogue) {
-  // Larger than the power-loss catalogue; cut at 16 points spread over the
-  // run and at its last calls.
-  const Work& small = GetParam();
-  const bool sort = std::string(small.name) == "SortAndReplace";
-  Work work = WorkOf(small.name, sort ? 8000 : 3000);
-  const int calls = CallsOfOneRun(work);
-  std::vector<int> cuts;
-  for (int i = 1; i <= 16; ++i) cuts.push_back(1 + calls * i / 17);
-  for (int back = 0; back < 4; ++back) cuts.push_back(calls - back);
-
-  for (int cut : cuts) {
-    SCOPED_TRACE("killed at host call " + std::to_string(cut));
-    FaultInjectionHostFiles* layer = nullptr;
-    TestProgram test(InjectFaults(layer));
-    test.WriteCatalog(work.before);
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      work.prepare(test);
-      layer->CrashAtCall(cut);
-      try {
-        test.Run(work.routine);
-      } catch (const SimulatedCrash&) {
-        ::raise(SIGKILL);
-      }
-      ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "status " << status;
-
-    ASSERT_TRUE(test.FileExists(kCatalogFile));
-    EXPECT_TRUE(Acceptable(work, test));
-    ExpectNextRunFinishes(work, test.folder);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Works, Interruption,
-                         ::testing::Values(RescanWork(24),
-                                           RescanWithTheFlagSetWork(24),
-                                           AddWork(24), CommandLineWork(24),
-                                           SortWork(24)),
-                         [](const ::testing::TestParamInfo<Work>& param_info) {
-                           return std::string(param_info.param.name);
-                         });
-
-// A sort cut off at any call leaves either the sorted catalogue or the old
-// one with the re-sort flag still set, so that the next run sorts.
-TEST(SortInterruption, TheFlagStaysUntilTheSortedCatalogueIsInPlace) {
-  const Work work = SortWork(24);
-  const int calls = CallsOfOneRun(work);
-  for (int cut = 1; cut <= calls; ++cut) {
-    SCOPED_TRACE("killed at host call " + std::to_string(cut));
-    FaultInjectionHostFiles* layer = nullptr;
-    TestProgram test(InjectFaults(layer));
-    test.WriteCatalog(work.before);
-    work.prepare(test);
-    layer->CrashAtCall(cut);
-    EXPECT_THROW(test.Run(work.routine), SimulatedCrash);
-    test.terminal.DropKeysLeft();
-    if (test.ReadFile(kCatalogFile) != CatalogBytes(work.after)) {
-      EXPECT_EQ(test.ReadFile(kResortFlagFile).substr(0, 3), "NEW");
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Works, WriteFault,
+    ::testing::Values(RescanWork(24), RescanWithTheFlagSetWork(24), AddWork(24),
+                      CommandLineWork(24), SortWork(kSortedRecords),
+                      DuplicatesCommandWork(kSortedRecords)),
+    WorkName);
 
 }  // namespace
 }  // namespace vorplex::testing

@@ -53,24 +53,33 @@ FaultInjectionHostFiles::~FaultInjectionHostFiles() {
 
 void FaultInjectionHostFiles::FailCall(HostCall call, int nth, int host_errno,
                                        size_t bytes_that_fit) {
+  std::lock_guard<std::mutex> hold(counting_);
   faults_[{call, calls_[call] + nth}] = Fault{host_errno, bytes_that_fit};
 }
 
 void FaultInjectionHostFiles::CrashAtCall(int nth) {
+  std::lock_guard<std::mutex> hold(counting_);
   crash_at_ = total_calls_ + nth;
 }
 
 int FaultInjectionHostFiles::calls(HostCall call) const {
+  std::lock_guard<std::mutex> hold(counting_);
   auto found = calls_.find(call);
   return found == calls_.end() ? 0 : found->second;
 }
 
+int FaultInjectionHostFiles::total_calls() const {
+  std::lock_guard<std::mutex> hold(counting_);
+  return total_calls_;
+}
+
 FaultInjectionHostFiles::Fault FaultInjectionHostFiles::Enter(HostCall call) {
-  if (crashed_) throw SimulatedCrash();
+  std::lock_guard<std::mutex> hold(counting_);
+  if (crashed_.load()) throw SimulatedCrash();
   ++total_calls_;
   const int nth = ++calls_[call];
   if (total_calls_ == crash_at_) {
-    crashed_ = true;
+    crashed_.store(true);
     throw SimulatedCrash();
   }
   auto found = faults_.find({call, nth});
@@ -163,7 +172,7 @@ void FaultInjectionHostFiles::Close(Handle handle) {
   // Only handles of this layer are closed: after a power loss a stale
   // handle number may belong to another file.
   auto found = handles_.find(handle);
-  if (crashed_ || found == handles_.end()) return;
+  if (crashed_.load() || found == handles_.end()) return;
   handles_.erase(found);
   base_->Close(handle);
 }

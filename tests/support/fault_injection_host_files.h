@@ -1,13 +1,16 @@
 // HostFiles over the real ones that fails chosen calls, ends a run at a
 // chosen call as a killed process would, and simulates a power loss: what
 // was not made durable (file data by Sync, folder entries by SyncFolder) is
-// dropped.
+// dropped. Reads may run on several threads at once where the real files
+// allow it; calls are counted in the order they arrive, on any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -57,8 +60,8 @@ class FaultInjectionHostFiles : public HostFiles {
   // (EROFS) or in a folder of files the user may only read (EACCES).
   void RefuseWrites(int host_errno) { refused_writes_ = host_errno; }
   int calls(HostCall call) const;
-  int total_calls() const { return total_calls_; }
-  bool crashed() const { return crashed_; }
+  int total_calls() const;
+  bool crashed() const { return crashed_.load(); }
 
   // Puts the folder in the state a power loss leaves: every file holds what
   // it held at its last Sync, and the folder holds the entries it had at
@@ -73,6 +76,9 @@ class FaultInjectionHostFiles : public HostFiles {
   uint64_t Length(Handle handle) override;
   size_t ReadAt(Handle handle, uint64_t offset,
                 std::span<uint8_t> out) override;
+  // As the real files do: reads of several threads are counted, and fail,
+  // in the order they arrive.
+  bool ReadsConcurrently() const override { return base_->ReadsConcurrently(); }
   void WriteAt(Handle handle, uint64_t offset,
                std::span<const uint8_t> bytes) override;
   void Sync(Handle handle) override;
@@ -92,7 +98,7 @@ class FaultInjectionHostFiles : public HostFiles {
   };
 
   // Counts the call; throws SimulatedCrash or returns the fault planned for
-  // it (host_errno 0 for none).
+  // it (host_errno 0 for none). Safe on any thread.
   Fault Enter(HostCall call);
   // Keeps the handle of a file the base opened as the one of `name`.
   Handle Track(const std::string& name, Handle handle);
@@ -105,11 +111,14 @@ class FaultInjectionHostFiles : public HostFiles {
   std::map<std::string, std::shared_ptr<FileState>> entries_;
   std::map<std::string, std::shared_ptr<FileState>> durable_entries_;
   std::map<Handle, std::shared_ptr<FileState>> handles_;
+  // Guards the counts and the planned faults, which the reads of several
+  // threads share.
+  mutable std::mutex counting_;
   std::map<HostCall, int> calls_;
   std::map<std::pair<HostCall, int>, Fault> faults_;
   int total_calls_ = 0;
   int crash_at_ = 0;
-  bool crashed_ = false;
+  std::atomic<bool> crashed_{false};
   int refused_writes_ = 0;
 };
 

@@ -3,7 +3,11 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 #include <utility>
+
+#include "platform/helper_thread.h"
 
 namespace vorplex {
 
@@ -24,8 +28,16 @@ BucketWorkers::BucketWorkers(int count, std::function<void(int)> sort_bucket,
   // The program's thread sorts too, between its writes.
   const int workers =
       std::min({UsableCores() - 1, count - 1, most_threads - 1});
-  for (int i = 0; i < workers; ++i) {
-    workers_.emplace_back([this](const std::stop_token& stop) { Work(stop); });
+  // Where the host has no thread or memory to spare, fewer threads sort;
+  // the calling thread alone sorts every bucket if need be.
+  try {
+    workers_.reserve(static_cast<size_t>(std::max(workers, 0)));
+    for (int i = 0; i < workers; ++i) {
+      workers_.push_back(StartHelperThread(
+          [this](const std::stop_token& stop) { Work(stop); }));
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 

@@ -6,7 +6,6 @@
 // costs almost nothing and its last text is still shown while it runs.
 #include "platform/host_terminal.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,9 +14,13 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/helper_thread.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_writer.h"
 #include "platform/terminal_charset.h"
@@ -53,7 +56,7 @@ class HostTerminal : public Terminal {
       stop_ = true;
     }
     flusher_wake_.notify_all();
-    flusher_.join();
+    if (flusher_.joinable()) flusher_.join();
     std::lock_guard lock(mutex_);
     SendLocked();  // the last screen stays visible after the program
   }
@@ -64,7 +67,7 @@ class HostTerminal : public Terminal {
     CopyChangedRows(cells, frame_, changed_rows);
     cursor_ = cursor;
     have_frame_ = true;
-    if (urgent) {
+    if (urgent || !flusher_.joinable()) {
       SendLocked();
     } else if (!pending_) {
       pending_ = true;
@@ -120,15 +123,15 @@ class HostTerminal : public Terminal {
   }
 
  private:
-  // The helper starts with every signal blocked, so that the handlers
-  // always run on the program's own thread.
-  std::thread StartFlusher() {
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    std::thread thread([this] { FlushDeferredFrames(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return thread;
+  // Without a thread to spare, every frame is sent at once.
+  std::jthread StartFlusher() {
+    try {
+      return StartHelperThread(
+          [this](const std::stop_token&) { FlushDeferredFrames(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return {};
   }
 
   // A frame waits at most one interval after its first change. While
@@ -148,14 +151,21 @@ class HostTerminal : public Terminal {
       } else if (Clock::now() < pending_since_ + kFrameInterval) {
         flusher_wake_.wait_until(lock, pending_since_ + kFrameInterval);
       } else {
-        SendLocked();
+        SendLocked(/*from_helper=*/true);
       }
     }
   }
 
   // Writes what changed since the last frame sent, after a resize or a
   // resume the whole frame; while the window is too small only the notice.
-  void SendLocked() {
+  void SendLocked(bool from_helper = false) {
+    const auto write = [&](std::string_view bytes) {
+      if (from_helper) {
+        tty_->WriteFromHelper(bytes);
+      } else {
+        tty_->Write(bytes);
+      }
+    };
     pending_ = false;
     bool resized = tty_->TakeResized();
     if (tty_->TakeResumed()) writer_.Invalidate();
@@ -165,7 +175,7 @@ class HostTerminal : public Terminal {
       bool small = size.rows > 0 && size.columns > 0 &&
                    (size.rows < kScreenRows || size.columns < kScreenColumns);
       if (small) {
-        tty_->Write(kSmallWindowNotice);
+        write(kSmallWindowNotice);
         too_small_ = true;
         return;
       }
@@ -174,7 +184,7 @@ class HostTerminal : public Terminal {
     }
     if (too_small_ || !have_frame_) return;
     std::string bytes = writer_.Update(frame_, cursor_);
-    if (!bytes.empty()) tty_->Write(bytes);
+    if (!bytes.empty()) write(bytes);
   }
 
   std::unique_ptr<TtySession> tty_;
@@ -200,7 +210,8 @@ class HostTerminal : public Terminal {
   std::deque<KeyPress> keys_;
   Clock::time_point last_input_;
 
-  std::thread flusher_;
+  // Not joinable when the host could not start it.
+  std::jthread flusher_;
 };
 
 }  // namespace

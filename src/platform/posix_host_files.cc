@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "platform/helper_thread.h"
 #include "platform/host_errors.h"
 #include "platform/host_files.h"
 #include "platform/numbered_error.h"
@@ -23,8 +25,11 @@ class CloserApart {
   void Close(int fd) {
     if (thread_.joinable()) thread_.join();
     try {
-      thread_ = std::jthread([fd] { ::close(fd); });
+      thread_ =
+          StartHelperThread([fd](const std::stop_token&) { ::close(fd); });
     } catch (const std::system_error&) {
+      ::close(fd);
+    } catch (const std::bad_alloc&) {
       ::close(fd);
     }
   }

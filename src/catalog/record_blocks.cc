@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "catalog/bucket_workers.h"
@@ -13,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/mutex.h"
 #include "platform/processor_features.h"
 
 namespace vorplex {
@@ -128,21 +128,21 @@ size_t FindText(std::string_view bytes, std::string_view text, size_t from) {
 // thread reuses one while it is hot in its cache.
 class BlockBuffers {
  public:
-  std::vector<uint8_t> Take() {
-    std::lock_guard<std::mutex> hold(mutex_);
+  std::vector<uint8_t> Take() EXCLUDES(mutex_) {
+    MutexLock hold(mutex_);
     if (free_.empty()) return {};
     std::vector<uint8_t> buffer = std::move(free_.back());
     free_.pop_back();
     return buffer;
   }
-  void Give(std::vector<uint8_t> buffer) {
-    std::lock_guard<std::mutex> hold(mutex_);
+  void Give(std::vector<uint8_t> buffer) EXCLUDES(mutex_) {
+    MutexLock hold(mutex_);
     free_.push_back(std::move(buffer));
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::vector<uint8_t>> free_;
+  Mutex mutex_;
+  std::vector<std::vector<uint8_t>> free_ GUARDED_BY(mutex_);
 };
 
 }  // namespace

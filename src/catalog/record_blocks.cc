@@ -1,19 +1,11 @@
 #include "catalog/record_blocks.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "catalog/bucket_workers.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "catalog/find_text.h"
 #include "platform/mutex.h"
-#include "platform/processor_features.h"
 
 namespace vorplex {
 namespace {
@@ -24,105 +16,6 @@ constexpr int kBlocksBeforeWorkers = 32;
 // The blocks the workers are given at a time, which bounds their
 // bookkeeping on a file of any length.
 constexpr int64_t kWorkerWindowBlocks = 4096;
-
-// The first place at or after `from` where `bytes` hold `text`, as
-// std::string_view::find gives it. Many places are tested at once for the
-// text's first and last byte, and only where both agree are the bytes
-// between compared.
-#if defined(__x86_64__) && defined(__GNUC__)
-// Sixty-four places at a time, on processors that have AVX2.
-__attribute__((target("avx2"))) uint64_t CandidatesWide(const char* at,
-                                                        size_t length,
-                                                        __m256i first,
-                                                        __m256i last) {
-  uint64_t found = 0;
-  for (size_t half = 0; half < 64; half += 32) {
-    const __m256i starts =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + half));
-    const __m256i ends = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(at + half + length - 1));
-    found |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(
-                 _mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
-                                  _mm256_cmpeq_epi8(ends, last)))))
-             << half;
-  }
-  return found;
-}
-
-// Whether any of the 128 places from `at` holds the first and last byte.
-__attribute__((target("avx2"))) bool AnyCandidateWide(const char* at,
-                                                      size_t length,
-                                                      __m256i first,
-                                                      __m256i last) {
-  __m256i any = _mm256_setzero_si256();
-  for (size_t part = 0; part < 128; part += 32) {
-    const __m256i starts =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + part));
-    const __m256i ends = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(at + part + length - 1));
-    any =
-        _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
-                                              _mm256_cmpeq_epi8(ends, last)));
-  }
-  return _mm256_testz_si256(any, any) == 0;
-}
-
-__attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
-                                                    std::string_view text,
-                                                    size_t from) {
-  const size_t length = text.size();
-  const __m256i first = _mm256_set1_epi8(text.front());
-  const __m256i last = _mm256_set1_epi8(text.back());
-  for (; from + length - 1 + 64 <= bytes.size(); from += 64) {
-    const char* at = bytes.data() + from;
-    if (from + length - 1 + 128 <= bytes.size() &&
-        !AnyCandidateWide(at, length, first, last)) {
-      from += 64;  // and 64 more by the loop
-      continue;
-    }
-    uint64_t candidates = CandidatesWide(at, length, first, last);
-    while (candidates != 0) {
-      const auto offset = static_cast<size_t>(__builtin_ctzll(candidates));
-      if (std::memcmp(at + offset + 1, text.data() + 1, length - 2) == 0) {
-        return from + offset;
-      }
-      candidates &= candidates - 1;
-    }
-  }
-  return bytes.find(text, from);
-}
-
-#endif
-
-size_t FindText(std::string_view bytes, std::string_view text, size_t from) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (text.size() >= 2 && HasAvx2()) return FindTextWide(bytes, text, from);
-#endif
-#ifdef __SSE2__
-  const size_t length = text.size();
-  if (length >= 2) {
-    const __m128i first = _mm_set1_epi8(text.front());
-    const __m128i last = _mm_set1_epi8(text.back());
-    for (; from + length - 1 + 16 <= bytes.size(); from += 16) {
-      const char* at = bytes.data() + from;
-      const __m128i starts =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i ends =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length - 1));
-      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-          _mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-      while (candidates != 0) {
-        const auto offset = static_cast<size_t>(__builtin_ctz(candidates));
-        if (std::memcmp(at + offset + 1, text.data() + 1, length - 2) == 0) {
-          return from + offset;
-        }
-        candidates &= candidates - 1;
-      }
-    }
-  }
-#endif
-  return bytes.find(text, from);
-}
 
 // Block buffers handed between the threads of a search, so that each
 // thread reuses one while it is hot in its cache.

@@ -1,11 +1,11 @@
 #include "catalog/record_blocks.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
-#include "catalog/bucket_workers.h"
+#include "catalog/block_pass.h"
 #include "catalog/find_text.h"
-#include "platform/mutex.h"
 
 namespace vorplex {
 namespace {
@@ -13,30 +13,9 @@ namespace {
 // A search that has found nothing in this many blocks goes on over the
 // rest on worker threads; one that finds texts often stays on one.
 constexpr int kBlocksBeforeWorkers = 32;
-// The blocks the workers are given at a time, which bounds their
-// bookkeeping on a file of any length.
-constexpr int64_t kWorkerWindowBlocks = 4096;
-
-// Block buffers handed between the threads of a search, so that each
-// thread reuses one while it is hot in its cache.
-class BlockBuffers {
- public:
-  std::vector<uint8_t> Take() EXCLUDES(mutex_) {
-    MutexLock hold(mutex_);
-    if (free_.empty()) return {};
-    std::vector<uint8_t> buffer = std::move(free_.back());
-    free_.pop_back();
-    return buffer;
-  }
-  void Give(std::vector<uint8_t> buffer) EXCLUDES(mutex_) {
-    MutexLock hold(mutex_);
-    free_.push_back(std::move(buffer));
-  }
-
- private:
-  Mutex mutex_;
-  std::vector<std::vector<uint8_t>> free_ GUARDED_BY(mutex_);
-};
+// The blocks searched ahead of the next one whose outcome is taken, for
+// each thread.
+constexpr int kBlocksAheadPerThread = 3;
 
 }  // namespace
 
@@ -83,11 +62,10 @@ void RecordBlocks::SkipRecordsWithout(std::string_view text) {
   if (text.empty()) return;
   // A field lies inside its record and a record inside one block, so a
   // search of each block finds every record with a field holding the text.
-  bool on_workers = files_.ReadsConcurrently();
   for (int searched = 0; next_ <= last_; ++searched) {
-    if (on_workers && searched == kBlocksBeforeWorkers) {
+    if (searched == kBlocksBeforeWorkers &&
+        ThreadsForPass(files_, last_ - next_ + 1, /*reads=*/true) != 1) {
       if (SkipOnWorkers(text)) return;
-      on_workers = false;
     }
     Load();
     size_t start = static_cast<size_t>(next_ - block_first_) * record_length_;
@@ -103,56 +81,56 @@ void RecordBlocks::SkipRecordsWithout(std::string_view text) {
 }
 
 bool RecordBlocks::SkipOnWorkers(std::string_view text) {
-  constexpr int64_t kNoText = 0;
-  constexpr int64_t kReadFailed = -1;
+  constexpr int64_t kNoText = -1;
   const int64_t per_block = RecordsPerBlock();
-  block_records_ = 0;  // the workers read into buffers of their own
-  BlockBuffers buffers;
-  while (next_ <= last_) {
-    const int64_t first = next_;
-    const auto count = static_cast<int>(
-        std::min(kWorkerWindowBlocks, (last_ - first) / per_block + 1));
-    // Per block: the first record that may hold the text, kNoText or
-    // kReadFailed; each is written by the thread that searched the block.
-    std::vector<int64_t> outcomes(static_cast<size_t>(count), kNoText);
-    auto search_block = [&](int index) {
-      const int64_t start = first + index * per_block;
-      const int64_t records = std::min(per_block, last_ - start + 1);
-      int64_t& outcome = outcomes[static_cast<size_t>(index)];
-      try {
-        std::vector<uint8_t> buffer = buffers.Take();
-        buffer.resize(static_cast<size_t>(records) * record_length_);
-        if (!files_.TryReadRecord(number_, start, buffer)) {
-          outcome = kReadFailed;
-        } else {
-          size_t hit = FindText(
-              std::string_view(reinterpret_cast<const char*>(buffer.data()),
-                               buffer.size()),
-              text, 0);
-          if (hit != std::string_view::npos) {
-            outcome = start + static_cast<int64_t>(hit / record_length_);
-          }
-        }
-        buffers.Give(std::move(buffer));
-      } catch (...) {
-        outcome = kReadFailed;  // no memory for a buffer
-      }
-    };
-    BucketWorkers workers(count, search_block);
-    for (int index = 0; index < count; ++index) {
-      workers.AwaitHelping(index);
-      const int64_t outcome = outcomes[static_cast<size_t>(index)];
-      if (outcome == kReadFailed) {
-        next_ = first + index * per_block;
-        return false;
-      }
-      if (outcome != kNoText) {
-        next_ = outcome;
-        return true;
-      }
-    }
-    next_ = first + count * per_block;
+  const int64_t first = next_;
+  const int64_t ahead = int64_t{kBlocksAheadPerThread} * UsableCores();
+  block_records_ = 0;  // the workers read into places of their own
+  // Per place: its block's bytes, and the first record that may hold the
+  // text or kNoText.
+  std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(ahead));
+  std::vector<int64_t> outcomes(static_cast<size_t>(ahead), kNoText);
+  int64_t found = kNoText;
+  const BlockPassEnd end = RunBlockPass(BlockPass{
+      .blocks = (last_ - first) / per_block + 1,
+      .work =
+          [&](int64_t block) {
+            const auto place = static_cast<size_t>(block % ahead);
+            const int64_t start = first + block * per_block;
+            const int64_t records = std::min(per_block, last_ - start + 1);
+            std::vector<uint8_t>& buffer = buffers[place];
+            try {
+              buffer.resize(static_cast<size_t>(records) * record_length_);
+            } catch (const std::bad_alloc&) {
+              return false;  // made again through the traps
+            }
+            if (!files_.TryReadRecord(number_, start, buffer)) return false;
+            const size_t hit = FindText(
+                std::string_view(reinterpret_cast<const char*>(buffer.data()),
+                                 buffer.size()),
+                text, 0);
+            outcomes[place] =
+                hit == std::string_view::npos
+                    ? kNoText
+                    : start + static_cast<int64_t>(hit / record_length_);
+            return true;
+          },
+      .hand_on =
+          [&](int64_t block) {
+            found = outcomes[static_cast<size_t>(block % ahead)];
+            return found == kNoText;
+          },
+      .most_ahead = ahead,
+  });
+  if (found != kNoText) {
+    next_ = found;
+    return true;
   }
+  if (end.read_failed) {
+    next_ = first + end.handed_on * per_block;
+    return false;
+  }
+  next_ = last_ + 1;
   return true;
 }
 

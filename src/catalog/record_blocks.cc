@@ -13,9 +13,12 @@ namespace {
 // A search that has found nothing in this many blocks goes on over the
 // rest on worker threads; one that finds texts often stays on one.
 constexpr int kBlocksBeforeWorkers = 32;
+// Past this many threads the copies out of the page cache, not the
+// search, bound a pass, and each further thread costs its start.
+constexpr int kMostThreads = 4;
 // The blocks searched ahead of the next one whose outcome is taken, for
-// each thread.
-constexpr int kBlocksAheadPerThread = 3;
+// each thread: enough that a thread seldom waits for another.
+constexpr int64_t kBlocksAheadPerThread = 8;
 
 }  // namespace
 
@@ -84,7 +87,8 @@ bool RecordBlocks::SkipOnWorkers(std::string_view text) {
   constexpr int64_t kNoText = -1;
   const int64_t per_block = RecordsPerBlock();
   const int64_t first = next_;
-  const int64_t ahead = int64_t{kBlocksAheadPerThread} * UsableCores();
+  const int threads = std::min(UsableCores(), kMostThreads);
+  const int64_t ahead = kBlocksAheadPerThread * threads;
   block_records_ = 0;  // the workers read into places of their own
   // Per place: its block's bytes, and the first record that may hold the
   // text or kNoText.
@@ -121,6 +125,7 @@ bool RecordBlocks::SkipOnWorkers(std::string_view text) {
             return found == kNoText;
           },
       .most_ahead = ahead,
+      .threads = threads,
   });
   if (found != kNoText) {
     next_ = found;

@@ -15,8 +15,9 @@ namespace {
 // Past this many threads the copies out of the page cache, not the
 // conversion, bound a pass, and each further thread costs its start.
 constexpr int kMostThreads = 4;
-// Runs converted ahead of the next one to put, for each thread.
-constexpr int kSlotsPerThread = 3;
+// Runs converted ahead of the next one to put, for each thread: enough
+// that a thread seldom waits for another.
+constexpr int kSlotsPerThread = 6;
 
 // The place of one run of the ring: its records and what they became.
 struct RunSlot {

@@ -16,6 +16,7 @@
 
 #include "platform/held_bytes.h"
 #include "platform/helper_thread.h"
+#include "platform/whole_transfer.h"
 
 namespace vorplex {
 namespace {
@@ -68,15 +69,7 @@ bool EndsTheProgram(int signal_number) {
 }
 
 void WriteAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += written;
-    length -= static_cast<size_t>(written);
-  }
+  WriteWhole(fd, std::span(reinterpret_cast<const uint8_t*>(bytes), length));
 }
 
 // The terminal as it was before the session: the restore bytes, then the

@@ -53,19 +53,23 @@ FaultInjectionHostFiles::~FaultInjectionHostFiles() {
 
 void FaultInjectionHostFiles::FailCall(HostCall call, int nth, int host_errno,
                                        size_t bytes_that_fit) {
+  MutexLock lock(mutex_);
   faults_[{call, calls_[call] + nth}] = Fault{host_errno, bytes_that_fit};
 }
 
 void FaultInjectionHostFiles::CrashAtCall(int nth) {
+  MutexLock lock(mutex_);
   crash_at_ = total_calls_ + nth;
 }
 
 int FaultInjectionHostFiles::calls(HostCall call) const {
+  MutexLock lock(mutex_);
   auto found = calls_.find(call);
   return found == calls_.end() ? 0 : found->second;
 }
 
 FaultInjectionHostFiles::Fault FaultInjectionHostFiles::Enter(HostCall call) {
+  MutexLock lock(mutex_);
   if (crashed_) throw SimulatedCrash();
   ++total_calls_;
   const int nth = ++calls_[call];
@@ -163,7 +167,7 @@ void FaultInjectionHostFiles::Close(Handle handle) {
   // Only handles of this layer are closed: after a power loss a stale
   // handle number may belong to another file.
   auto found = handles_.find(handle);
-  if (crashed_ || found == handles_.end()) return;
+  if (crashed() || found == handles_.end()) return;
   handles_.erase(found);
   base_->Close(handle);
 }

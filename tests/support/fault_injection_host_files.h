@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/host_files.h"
+#include "platform/mutex.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -48,17 +49,26 @@ class FaultInjectionHostFiles : public HostFiles {
   // error `host_errno`; a failing write first writes `bytes_that_fit` of
   // its bytes, as a disk that fills up does.
   void FailCall(HostCall call, int nth, int host_errno,
-                size_t bytes_that_fit = 0);
+                size_t bytes_that_fit = 0) EXCLUDES(mutex_);
   // The nth call of any kind from now on (Close excepted) throws
   // SimulatedCrash instead of being done.
-  void CrashAtCall(int nth);
+  void CrashAtCall(int nth) EXCLUDES(mutex_);
   // From now on every call that would change the folder or a file (an open
   // for writing included) fails with `host_errno`, as on a read-only mount
   // (EROFS) or in a folder of files the user may only read (EACCES).
-  void RefuseWrites(int host_errno) { refused_writes_ = host_errno; }
-  int calls(HostCall call) const;
-  int total_calls() const { return total_calls_; }
-  bool crashed() const { return crashed_; }
+  void RefuseWrites(int host_errno) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    refused_writes_ = host_errno;
+  }
+  int calls(HostCall call) const EXCLUDES(mutex_);
+  int total_calls() const EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return total_calls_;
+  }
+  bool crashed() const EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return crashed_;
+  }
 
   // Puts the folder in the state a power loss leaves: every file holds what
   // it held at its last Sync, and the folder holds the entries it had at
@@ -73,6 +83,9 @@ class FaultInjectionHostFiles : public HostFiles {
   uint64_t Length(Handle handle) override;
   size_t ReadAt(Handle handle, uint64_t offset,
                 std::span<uint8_t> out) override;
+  // As the base does: the reads of the workers' passes count, fail and
+  // crash as the program's own do.
+  bool ReadsConcurrently() const override { return base_->ReadsConcurrently(); }
   void WriteAt(Handle handle, uint64_t offset,
                std::span<const uint8_t> bytes) override;
   void Sync(Handle handle) override;
@@ -93,7 +106,7 @@ class FaultInjectionHostFiles : public HostFiles {
 
   // Counts the call; throws SimulatedCrash or returns the fault planned for
   // it (host_errno 0 for none).
-  Fault Enter(HostCall call);
+  Fault Enter(HostCall call) EXCLUDES(mutex_);
   // Keeps the handle of a file the base opened as the one of `name`.
   Handle Track(const std::string& name, Handle handle);
   // Takes a file that appeared in the folder without this layer as durable.
@@ -105,12 +118,15 @@ class FaultInjectionHostFiles : public HostFiles {
   std::map<std::string, std::shared_ptr<FileState>> entries_;
   std::map<std::string, std::shared_ptr<FileState>> durable_entries_;
   std::map<Handle, std::shared_ptr<FileState>> handles_;
-  std::map<HostCall, int> calls_;
-  std::map<std::pair<HostCall, int>, Fault> faults_;
-  int total_calls_ = 0;
-  int crash_at_ = 0;
-  bool crashed_ = false;
-  int refused_writes_ = 0;
+  // The counts and plans of the calls, which reads on several threads at
+  // once share.
+  mutable Mutex mutex_;
+  std::map<HostCall, int> calls_ GUARDED_BY(mutex_);
+  std::map<std::pair<HostCall, int>, Fault> faults_ GUARDED_BY(mutex_);
+  int total_calls_ GUARDED_BY(mutex_) = 0;
+  int crash_at_ GUARDED_BY(mutex_) = 0;
+  bool crashed_ GUARDED_BY(mutex_) = false;
+  int refused_writes_ GUARDED_BY(mutex_) = 0;
 };
 
 // A layer for TestProgram: a FaultInjectionHostFiles over the real files,

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "catalog/block_pass.h"
 #include "catalog/find_text.h"
+#include "platform/mutex.h"
 
 namespace vorplex {
 namespace {
@@ -19,6 +21,27 @@ constexpr int kMostThreads = 4;
 // The blocks searched ahead of the next one whose outcome is taken, for
 // each thread: enough that a thread seldom waits for another.
 constexpr int64_t kBlocksAheadPerThread = 8;
+
+// Block buffers handed between the threads of a search, so that each
+// thread reuses one while it is hot in its cache.
+class BlockBuffers {
+ public:
+  std::vector<uint8_t> Take() EXCLUDES(mutex_) {
+    MutexLock hold(mutex_);
+    if (free_.empty()) return {};
+    std::vector<uint8_t> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  void Give(std::vector<uint8_t> buffer) EXCLUDES(mutex_) {
+    MutexLock hold(mutex_);
+    free_.push_back(std::move(buffer));
+  }
+
+ private:
+  Mutex mutex_;
+  std::vector<std::vector<uint8_t>> free_ GUARDED_BY(mutex_);
+};
 
 }  // namespace
 
@@ -89,10 +112,10 @@ bool RecordBlocks::SkipOnWorkers(std::string_view text) {
   const int64_t first = next_;
   const int threads = std::min(UsableCores(), kMostThreads);
   const int64_t ahead = kBlocksAheadPerThread * threads;
-  block_records_ = 0;  // the workers read into places of their own
-  // Per place: its block's bytes, and the first record that may hold the
-  // text or kNoText.
-  std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(ahead));
+  block_records_ = 0;  // the workers read into buffers of their own
+  BlockBuffers buffers;
+  // Per place: the first record of its block that may hold the text, or
+  // kNoText.
   std::vector<int64_t> outcomes(static_cast<size_t>(ahead), kNoText);
   int64_t found = kNoText;
   const BlockPassEnd end = RunBlockPass(BlockPass{
@@ -102,22 +125,29 @@ bool RecordBlocks::SkipOnWorkers(std::string_view text) {
             const auto place = static_cast<size_t>(block % ahead);
             const int64_t start = first + block * per_block;
             const int64_t records = std::min(per_block, last_ - start + 1);
-            std::vector<uint8_t>& buffer = buffers[place];
+            std::vector<uint8_t> buffer;
             try {
+              buffer = buffers.Take();
               buffer.resize(static_cast<size_t>(records) * record_length_);
             } catch (const std::bad_alloc&) {
               return false;  // made again through the traps
             }
-            if (!files_.TryReadRecord(number_, start, buffer)) return false;
-            const size_t hit = FindText(
-                std::string_view(reinterpret_cast<const char*>(buffer.data()),
-                                 buffer.size()),
-                text, 0);
-            outcomes[place] =
-                hit == std::string_view::npos
-                    ? kNoText
-                    : start + static_cast<int64_t>(hit / record_length_);
-            return true;
+            const bool read = files_.TryReadRecord(number_, start, buffer);
+            if (read) {
+              const size_t hit = FindText(
+                  std::string_view(reinterpret_cast<const char*>(buffer.data()),
+                                   buffer.size()),
+                  text, 0);
+              outcomes[place] =
+                  hit == std::string_view::npos
+                      ? kNoText
+                      : start + static_cast<int64_t>(hit / record_length_);
+            }
+            try {
+              buffers.Give(std::move(buffer));
+            } catch (const std::bad_alloc&) {
+            }
+            return read;
           },
       .hand_on =
           [&](int64_t block) {

@@ -17,7 +17,7 @@ namespace {
 constexpr int kMostThreads = 4;
 // Runs converted ahead of the next one to put, for each thread: enough
 // that a thread seldom waits for another.
-constexpr int kSlotsPerThread = 6;
+constexpr int kSlotsPerThread = 3;
 
 // The place of one run of the ring: its records and what they became.
 struct RunSlot {

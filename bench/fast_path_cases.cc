@@ -1,13 +1,12 @@
 // Each fast path beside the plain path the program keeps for it: the passes
-// on worker threads against the same pass on one thread over files read
-// from one thread (as on a host that reads from one, or a processor with
-// one core), the old catalogue closed apart against a plain rename, and
-// each vector path against the plain bytes loop.
+// on worker threads, taken at every length of the catalogue, against the
+// same passes on the program's thread alone, the old catalogue closed apart
+// against a plain rename, and each vector path against the plain loop.
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,74 +33,13 @@ constexpr char kAbsentText[] = "#Q#";
 
 enum class Pass { kFast, kPlain };
 
-// The host's files, read from one thread at a time.
-class OneThreadFiles : public HostFiles {
- public:
-  explicit OneThreadFiles(const std::string& folder)
-      : host_(MakePosixHostFiles(folder)) {}
-  Handle Open(const std::string& name) override { return host_->Open(name); }
-  Handle OpenForReading(const std::string& name) override {
-    return host_->OpenForReading(name);
-  }
-  Handle Create(const std::string& name) override {
-    return host_->Create(name);
-  }
-  void Close(Handle handle) override { host_->Close(handle); }
-  uint64_t Length(Handle handle) override { return host_->Length(handle); }
-  size_t ReadAt(Handle handle, uint64_t offset,
-                std::span<uint8_t> out) override {
-    return host_->ReadAt(handle, offset, out);
-  }
-  void WriteAt(Handle handle, uint64_t offset,
-               std::span<const uint8_t> bytes) override {
-    host_->WriteAt(handle, offset, bytes);
-  }
-  void Sync(Handle handle) override { host_->Sync(handle); }
-  void StartWriteback(Handle handle) override { host_->StartWriteback(handle); }
-  bool Exists(const std::string& name) override { return host_->Exists(name); }
-  void Remove(const std::string& name) override { host_->Remove(name); }
-  void Rename(const std::string& from, const std::string& to) override {
-    host_->Rename(from, to);
-  }
-  void SyncFolder() override { host_->SyncFolder(); }
-
- private:
-  std::unique_ptr<HostFiles> host_;
-};
-
-// The calling thread on one of its cores for the object's life, so that a
-// pass starts no worker.
-class OnOneCore {
- public:
-  explicit OnOneCore(bool pin) : pinned_(pin) {
-    if (!pinned_) return;
-    sched_getaffinity(0, sizeof saved_, &saved_);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &saved_)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  ~OnOneCore() {
-    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
-  }
-  OnOneCore(const OnOneCore&) = delete;
-  OnOneCore& operator=(const OnOneCore&) = delete;
-
- private:
-  bool pinned_;
-  cpu_set_t saved_{};
-};
-
+// The program over the workload, its passes on workers at any length of
+// the catalogue, or never.
 std::unique_ptr<BenchProgram> ProgramFor(const Workload& workload, Pass pass) {
-  if (pass == Pass::kFast) return std::make_unique<BenchProgram>(workload);
-  return std::make_unique<BenchProgram>(
-      workload, nullptr,
-      std::make_unique<OneThreadFiles>(workload.folder.path()));
+  auto bench = std::make_unique<BenchProgram>(workload);
+  bench->program.files().set_records_for_workers(
+      pass == Pass::kFast ? 1 : std::numeric_limits<int64_t>::max());
+  return bench;
 }
 
 std::span<const uint8_t> BytesOf(const std::string& text) {
@@ -124,7 +62,6 @@ void ListingRuns(benchmark::State& state, const Workload& workload, Pass pass) {
   for (auto _ : state) {
     state.PauseTiming();
     auto bench = ProgramFor(workload, pass);
-    const OnOneCore one_core(pass == Pass::kPlain);
     written = 0;
     state.ResumeTiming();
     FileTable& files = bench->program.files();
@@ -168,7 +105,6 @@ void SearchBlocks(benchmark::State& state, const Workload& workload,
   for (auto _ : state) {
     state.PauseTiming();
     auto bench = ProgramFor(workload, pass);
-    const OnOneCore one_core(pass == Pass::kPlain);
     state.ResumeTiming();
     FileTable& files = bench->program.files();
     files.Open(kCatalog, kCatalogFile, kCatalogRecordLength);
@@ -191,7 +127,6 @@ void SortPass(benchmark::State& state, const Workload& workload, Pass pass) {
     workload.PutCatalog();
     SettleWrites();
     auto bench = ProgramFor(workload, pass);
-    const OnOneCore one_core(pass == Pass::kPlain);
     NoSortProgress progress;
     state.ResumeTiming();
     SortCatalog(bench->program.files(), bench->program.random(), progress);

@@ -96,7 +96,10 @@ same bytes. A fast path stays only where it is at least 10 % faster on all
 cores or pinned to two, and no slower on the other: the passes over fewer
 than 131,072 records stay on the program's thread, where the workers cost
 more than they save (the rows at 32,767 records), and the search goes on
-workers only after 32 blocks without a match.
+workers only after 32 blocks without a match. The one fast path removed,
+the SSE2 search for the end of a run of printable bytes in a print
+statement, took 1.42 to 1.77 times as long as the eight-bytes-at-a-time
+loop over the listing's lines, on all cores and on two.
 
 Run (Release build, see the top-level README):
 

@@ -27,22 +27,10 @@ void PrinterChannel::WriteNow(std::string_view bytes) {
 namespace {
 
 // The end of the run of printable bytes (32 and above) that starts at
-// `from`: the first byte below 32, or the end of `bytes`.
+// `from`: the first byte below 32, or the end of `bytes`. (A form taking
+// sixteen bytes at a time by SSE2 measured slower on print statements.)
 size_t PrintableRunEnd(std::string_view bytes, size_t from) {
   const char* data = bytes.data();
-#ifdef __SSE2__
-  // Sixteen bytes at a time: a byte is below 32 where min(byte, 31) == byte.
-  const __m128i below = _mm_set1_epi8(31);
-  for (; from + 16 <= bytes.size(); from += 16) {
-    const __m128i sixteen =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-    const auto controls = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_min_epu8(sixteen, below), sixteen)));
-    if (controls != 0) {
-      return from + static_cast<size_t>(__builtin_ctz(controls));
-    }
-  }
-#endif
   // Eight bytes at a time while none of them is below 32.
   constexpr uint64_t kOnes = 0x0101010101010101u;
   for (; from + 8 <= bytes.size(); from += 8) {

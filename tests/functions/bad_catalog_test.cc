@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/records.h"
@@ -30,8 +31,11 @@ std::string Image(const std::string& name, int16_t disk,
   return CatalogBytes({MakeRecord(name, disk, description)});
 }
 
-std::string Raw(const std::string& name12, int16_t disk, char fill) {
-  std::string bytes = name12;
+// A record of the twelve bytes `name12`, the disk number and 45 `fill`
+// bytes. A literal holding a zero byte needs its length given.
+std::string Raw(std::string_view name12, int16_t disk, char fill) {
+  EXPECT_EQ(name12.size(), 12u) << "a name of other than twelve bytes";
+  std::string bytes(name12);
   bytes += static_cast<char>(static_cast<uint16_t>(disk) & 0xFF);
   bytes += static_cast<char>(static_cast<uint16_t>(disk) >> 8);
   bytes += std::string(45, fill);
@@ -82,11 +86,13 @@ std::vector<DamagedFile> DamagedFiles() {
       {"HighBytes", Raw(std::string(12, '\xFF'), 1, '\xB0') +
                         Raw("\x80\x81\x82\xE5\xFE.\xDB\xDB\xDB   ", 2, '\xFF')},
       {"ControlBytes",
-       Raw("\x07\x0C\x0D\x0A\x09\x0B\x1C\x1D\x1E\x1F\x00\x1B", 1, '\x0C') +
+       Raw(std::string_view("\x07\x0C\x0D\x0A\x09\x0B\x1C\x1D\x1E\x1F\x00\x1B",
+                            12),
+           1, '\x0C') +
            Raw("A\x0D"
                "B\x0A"
                "C\x07"
-               "D\x0C   ",
+               "D\x0C    ",
                kScannedDisk, '\x0D')},
       {"ExtremeDisks", Image("LOW.TXT", -32768) + Image("HIGH.TXT", 32767) +
                            Image("MINUS.TXT", -1) + Image("ZERO.TXT", 0)},

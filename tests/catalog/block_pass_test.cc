@@ -1,7 +1,6 @@
 #include "catalog/block_pass.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/helper_thread.h"
+#include "support/no_threads_to_spare.h"
 #include "support/thread_signals.h"
 
 namespace vorplex::testing {
@@ -102,29 +102,6 @@ TEST(BlockPass, EndsAtAFailedReadAtARefusalAndAtAnException) {
   };
   EXPECT_THROW(RunBlockPass(throwing), std::runtime_error);
 }
-
-// The default stack of a new thread made larger than any address space, so
-// that the host cannot start one, for the life of the object.
-class NoThreadsToSpare {
- public:
-  NoThreadsToSpare() {
-    pthread_getattr_default_np(&saved_);
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, size_t{1} << 50);
-    pthread_setattr_default_np(&huge);
-    pthread_attr_destroy(&huge);
-  }
-  ~NoThreadsToSpare() {
-    pthread_setattr_default_np(&saved_);
-    pthread_attr_destroy(&saved_);
-  }
-  NoThreadsToSpare(const NoThreadsToSpare&) = delete;
-  NoThreadsToSpare& operator=(const NoThreadsToSpare&) = delete;
-
- private:
-  pthread_attr_t saved_;
-};
 
 TEST(BlockPass, WithoutThreadsToSpareTheCallerWorksEveryBlock) {
   const pid_t caller = gettid();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/host_terminal.h"
+#include "support/no_threads_to_spare.h"
 #include "support/own_terminal.h"
 
 namespace vorplex::testing {
@@ -100,6 +101,24 @@ TEST(FrameThread, SendsNothingOnceTheProgramIsEnding) {
   ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
   EXPECT_EQ(WEXITSTATUS(end.status), 0);
   EXPECT_EQ(end.output.find('Z'), std::string::npos) << end.output;
+}
+
+// Where no thread can start, the terminal sends every frame at once. The
+// child ends without closing the terminal, so only Show can have sent it.
+TEST(FrameThread, WithoutAThreadEveryFrameGoesOutAtOnce) {
+  ChildEnd end = RunOnOwnTerminal([] {
+    const NoThreadsToSpare no_threads;
+    std::string error;
+    auto terminal = OpenHostTerminal("UTF-8", error);
+    if (!terminal) _exit(90);
+    CellGrid cells{};
+    cells[0].character = 'W';
+    terminal->Show(cells, CursorView{}, kAllRows, false);
+    _exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  EXPECT_NE(end.output.find('W'), std::string::npos) << end.output;
 }
 
 }  // namespace

@@ -14,5 +14,8 @@ void AddFunctionCases(const CaseAdder& add);
 void AddCommandCases(const CaseAdder& add);
 // Functions run through the real terminal layer on a pseudo-terminal.
 void AddTerminalCases(const CaseAdder& add);
+// Each fast path (worker threads, vector instructions) beside its plain
+// path.
+void AddFastPathCases(const CaseAdder& add);
 
 }  // namespace vorplex::bench

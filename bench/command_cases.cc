@@ -149,13 +149,15 @@ void AddCommandCases(const CaseAdder& add) {
   // One 1.44 MB diskette as a plain image, ImageDisk and gzip: the last two
   // are decoded in the program's decoding child.
   auto forms = std::make_shared<DisketteForms>();
-  for (auto [name, path] :
+  for (const auto& form :
        {std::pair{"CommandAddPlain1440k", &forms->plain},
         std::pair{"CommandAddImageDisk1440k", &forms->image_disk},
         std::pair{"CommandAddGzip1440k", &forms->gzip}}) {
-    add(name, [forms, path](benchmark::State& state, const Workload& workload) {
-      AddCommand(state, workload, *path, forms->names);
-    });
+    const auto* path = form.second;
+    add(form.first,
+        [forms, path](benchmark::State& state, const Workload& workload) {
+          AddCommand(state, workload, *path, forms->names);
+        });
   }
 }
 

@@ -330,12 +330,14 @@ void AddFunctionCases(const CaseAdder& add) {
   // One 1.44 MB diskette as a plain image, ImageDisk and gzip: the cost of
   // the decoding child beside the direct read.
   auto forms = std::make_shared<DisketteForms>();
-  for (auto [name, path] : {std::pair{"ScanPlain1440k", &forms->plain},
-                            std::pair{"ScanImageDisk1440k", &forms->image_disk},
-                            std::pair{"ScanGzip1440k", &forms->gzip}}) {
-    add(name, [forms, path](benchmark::State& state, const Workload& workload) {
-      Scan(state, workload, *path, forms->names);
-    });
+  for (const auto& form : {std::pair{"ScanPlain1440k", &forms->plain},
+                           std::pair{"ScanImageDisk1440k", &forms->image_disk},
+                           std::pair{"ScanGzip1440k", &forms->gzip}}) {
+    const auto* path = form.second;
+    add(form.first,
+        [forms, path](benchmark::State& state, const Workload& workload) {
+          Scan(state, workload, *path, forms->names);
+        });
   }
 }
 

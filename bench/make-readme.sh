@@ -87,6 +87,23 @@ given, as the user's terminal does. The cases on a pseudo-terminal run in a chil
 the real terminal layer; the parent types a key on that terminal at every
 wait, and the busy time is the child's time outside its waits for a key.
 
+Each fast path is timed beside the plain path the program keeps for it,
+inside the benchmark process (the rows "fast path:" of the tables): the
+passes on worker threads (the sort's read, laying out and bucket sorts, the
+search's blocks, the command line's listing of the records), made to take
+the workers at any size, against the same passes on the program's thread
+alone; the old catalogue closed on a thread of its own after a replacement,
+timed with the read of the new catalogue that follows it, against a plain
+rename; and each vector path (AVX2, SSE2) against the plain loop over the
+same bytes. A fast path stays only where it is at least 10 % faster on all
+cores or pinned to two, and no slower on the other: the passes over fewer
+than 131,072 records stay on the program's thread, where the workers cost
+more than they save (the rows at 32,767 records), and the search goes on
+workers only after 32 blocks without a match. The one fast path removed,
+the SSE2 search for the end of a run of printable bytes in a print
+statement, took 1.42 to 1.77 times as long as the eight-bytes-at-a-time
+loop over the listing's lines, on all cores and on two.
+
 Run (Release build, see the top-level README):
 
     build-bench/bench/vorplex_bench                         # 32,767 and 1,000,000 records

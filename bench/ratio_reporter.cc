@@ -214,6 +214,33 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
       lines.push_back(Line{label, TimeText(s), "", "", ""});
     }
   }
+  // Each fast path beside its plain path; the rule that keeps it spans the
+  // run on all cores and the one on two.
+  for (const auto& [measure, fast, plain] :
+       {std::tuple{"fast path: the listing's runs on workers",
+                   "FastListingRuns", "PlainListingRuns"},
+        std::tuple{"fast path: the search's blocks on workers",
+                   "FastSearchBlocks", "PlainSearchBlocks"},
+        std::tuple{"fast path: the sort's read, layout and buckets on workers",
+                   "FastSortPass", "PlainSortPass"},
+        std::tuple{"fast path: the old catalogue closed apart, then a read",
+                   "FastReplaceAndRead", "PlainReplaceAndRead"},
+        std::tuple{"fast path: AVX2 search of the catalogue's bytes",
+                   "WideFindText", "PlainFindText"},
+        std::tuple{"fast path: SSE2 search of the catalogue's bytes",
+                   "Sse2FindText", "PlainFindText"},
+        std::tuple{"fast path: AVX2 export lines", "WideExportLines",
+                   "PlainExportLines"},
+        std::tuple{"fast path: SSE2 printable count of the listing's lines",
+                   "Sse2PrintableCount", "PlainPrintableCount"}}) {
+    const double f = Seconds(fast, size);
+    const double p = Seconds(plain, size);
+    if (f <= 0 || p <= 0) continue;
+    lines.push_back(Line{measure, TimeText(f), "plain path " + TimeText(p),
+                         Format("%.2f", f / p),
+                         "kept at <= 0.91 here or on two cores, <= 1.0 on "
+                         "both"});
+  }
   if (!large) {
     for (const auto& [label, name] :
          {std::pair{"duplicate finder with sort", "DuplicateFinderWithSort"},

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     };
     const CaseAdder add{registrar(false), registrar(true)};
     for (auto group : {AddReferenceCases, AddFunctionCases, AddCommandCases,
-                       AddTerminalCases}) {
+                       AddTerminalCases, AddFastPathCases}) {
       group(add);
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "bench_files.h"
 #include "catalog/records.h"
@@ -41,8 +42,10 @@ void Workload::PutSortedCatalog() const {
   std::remove(PathOf(kResortFlagFile).c_str());
 }
 
-BenchProgram::BenchProgram(const Workload& workload, DriveMap* drive_map)
-    : files(MakePosixHostFiles(workload.folder.path())),
+BenchProgram::BenchProgram(const Workload& workload, DriveMap* drive_map,
+                           std::unique_ptr<HostFiles> host_files)
+    : files(host_files != nullptr ? std::move(host_files)
+                                  : MakePosixHostFiles(workload.folder.path())),
       printer(MakeHostPrinterPort(workload.PathOf("printer.out"))),
       program(Devices{terminal, *printer,
                       drive_map != nullptr ? *drive_map : no_drives, *files}) {

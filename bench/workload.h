@@ -57,8 +57,10 @@ struct Workload {
 // A session over the benchmark terminal, a printer file and the workload's
 // folder, with the program-wide trap armed as in every menu pass.
 struct BenchProgram {
-  explicit BenchProgram(const Workload& workload,
-                        DriveMap* drive_map = nullptr);
+  // Over `host_files` when given, else the host's files of the workload's
+  // folder.
+  explicit BenchProgram(const Workload& workload, DriveMap* drive_map = nullptr,
+                        std::unique_ptr<HostFiles> host_files = nullptr);
   BenchTerminal terminal;
   testing::FakeDriveMap no_drives;
   std::unique_ptr<HostFiles> files;

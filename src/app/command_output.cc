@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/whole_transfer.h"
+
 namespace vorplex {
 namespace {
 
@@ -15,15 +17,10 @@ constexpr char kEraseLine[] = "\r\x1b[K";
 }  // namespace
 
 int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return 0;
+  return WriteWhole(fd,
+                    std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
+                              bytes.size()))
+      .error;
 }
 
 CommandOutput::CommandOutput(int out, int err)

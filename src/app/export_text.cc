@@ -6,17 +6,17 @@
 #include <charconv>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "catalog/records.h"
 #include "platform/cp437_glyphs.h"
 #include "platform/processor_features.h"
 #include "platform/utf8.h"
 #include "shell/number_text.h"
+
+#ifdef VORPLEX_HAS_WIDE_PATH
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorplex {
 namespace {
@@ -108,22 +108,21 @@ RecordMarks MarkRecord(const char* image) {
   return marks;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The marks of a record image thirty-two bytes at a time, on processors
-// that have AVX2.
+#ifdef VORPLEX_HAS_WIDE_PATH
+// The marks of a record image thirty-two bytes at a time.
 using ThirtyTwoBytes = uint8_t __attribute__((vector_size(32)));
 using SignedThirtyTwo = int8_t __attribute__((vector_size(32)));
 
 // Bit i set for each byte i of a comparison's result that is true.
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline uint64_t
-LaneBitsWide(SignedThirtyTwo lanes) {
+[[gnu::always_inline]] VORPLEX_WIDE_PATH inline uint64_t LaneBitsWide(
+    SignedThirtyTwo lanes) {
   return static_cast<uint32_t>(
       _mm256_movemask_epi8(reinterpret_cast<__m256i>(lanes)));
 }
 
 template <bool kCsv, size_t kStart>
-[[gnu::always_inline]] __attribute__((target("avx2"))) inline void
-MarkThirtyTwo(const char* image, RecordMarks& marks) {
+[[gnu::always_inline]] VORPLEX_WIDE_PATH inline void MarkThirtyTwo(
+    const char* image, RecordMarks& marks) {
   ThirtyTwoBytes bytes;
   std::memcpy(&bytes, image + kStart, sizeof bytes);
   auto plain = reinterpret_cast<SignedThirtyTwo>(bytes + 1) > 32;
@@ -132,11 +131,10 @@ MarkThirtyTwo(const char* image, RecordMarks& marks) {
   marks.plain |= LaneBitsWide(plain) << kStart;
 }
 
-// Not forced inline, so that a caller without AVX2 may name it; the
-// inliner takes it into the callers that have AVX2.
+// Not forced inline, so that a caller off the wide path may name it; the
+// inliner takes it into the wide callers.
 template <bool kCsv>
-__attribute__((target("avx2"))) inline RecordMarks MarkRecordWide(
-    const char* image) {
+VORPLEX_WIDE_PATH inline RecordMarks MarkRecordWide(const char* image) {
   constexpr size_t kLength = kCatalogRecordLength;
   static_assert(kLength > 32 && kLength <= 64);
   RecordMarks marks;
@@ -297,28 +295,24 @@ char* PutLines(char* out, std::span<const uint8_t> images) {
   return PutLinesMarkedBy<kCsv, MarkRecord<kCsv>>(out, images);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef VORPLEX_HAS_WIDE_PATH
 template <bool kCsv>
-__attribute__((target("avx2,bmi,bmi2,lzcnt"))) char* PutLinesWide(
-    char* out, std::span<const uint8_t> images) {
+VORPLEX_WIDE_PATH char* PutLinesWide(char* out,
+                                     std::span<const uint8_t> images) {
   return PutLinesMarkedBy<kCsv, MarkRecordWide<kCsv>>(out, images);
 }
 #endif
 
 }  // namespace
 
-char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (HasAvx2()) {
+char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv,
+                     VectorPath path) {
+#ifdef VORPLEX_HAS_WIDE_PATH
+  if (path == VectorPath::kWide) {
     return csv ? PutLinesWide<true>(out, images)
                : PutLinesWide<false>(out, images);
   }
 #endif
-  return PutExportLinesBaseline(out, images, csv);
-}
-
-char* PutExportLinesBaseline(char* out, std::span<const uint8_t> images,
-                             bool csv) {
   return csv ? PutLines<true>(out, images) : PutLines<false>(out, images);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "catalog/records.h"
+#include "platform/processor_features.h"
 
 namespace vorplex {
 
@@ -30,12 +31,10 @@ constexpr size_t kExportLineRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
 // the other): the name, the disk number, the description and the version,
 // each field as PutExportField writes it, separated by tabs or with `csv`
 // by commas, and a line end. Returns the end of what it wrote; bytes past
-// it, up to the room of the records, may have been written over.
-char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv);
-// PutExportLines by the path that every processor takes, whatever wider
-// one this processor offers; the same lines.
-char* PutExportLinesBaseline(char* out, std::span<const uint8_t> images,
-                             bool csv);
+// it, up to the room of the records, may have been written over. Every
+// `path` the processor takes writes the same lines.
+char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv,
+                     VectorPath path = WidestPath());
 
 // Text typed in UTF-8 in code page 437, as the keyboard gives it to the
 // screens; none when a character has no code in code page 437 or the text

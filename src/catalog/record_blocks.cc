@@ -1,19 +1,13 @@
 #include "catalog/record_blocks.h"
 
 #include <algorithm>
-#include <cstring>
-#include <mutex>
+#include <new>
 #include <utility>
+#include <vector>
 
-#include "catalog/bucket_workers.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "platform/processor_features.h"
+#include "catalog/block_pass.h"
+#include "catalog/find_text.h"
+#include "platform/mutex.h"
 
 namespace vorplex {
 namespace {
@@ -21,128 +15,32 @@ namespace {
 // A search that has found nothing in this many blocks goes on over the
 // rest on worker threads; one that finds texts often stays on one.
 constexpr int kBlocksBeforeWorkers = 32;
-// The blocks the workers are given at a time, which bounds their
-// bookkeeping on a file of any length.
-constexpr int64_t kWorkerWindowBlocks = 4096;
-
-// The first place at or after `from` where `bytes` hold `text`, as
-// std::string_view::find gives it. Many places are tested at once for the
-// text's first and last byte, and only where both agree are the bytes
-// between compared.
-#if defined(__x86_64__) && defined(__GNUC__)
-// Sixty-four places at a time, on processors that have AVX2.
-__attribute__((target("avx2"))) uint64_t CandidatesWide(const char* at,
-                                                        size_t length,
-                                                        __m256i first,
-                                                        __m256i last) {
-  uint64_t found = 0;
-  for (size_t half = 0; half < 64; half += 32) {
-    const __m256i starts =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + half));
-    const __m256i ends = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(at + half + length - 1));
-    found |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(
-                 _mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
-                                  _mm256_cmpeq_epi8(ends, last)))))
-             << half;
-  }
-  return found;
-}
-
-// Whether any of the 128 places from `at` holds the first and last byte.
-__attribute__((target("avx2"))) bool AnyCandidateWide(const char* at,
-                                                      size_t length,
-                                                      __m256i first,
-                                                      __m256i last) {
-  __m256i any = _mm256_setzero_si256();
-  for (size_t part = 0; part < 128; part += 32) {
-    const __m256i starts =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + part));
-    const __m256i ends = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(at + part + length - 1));
-    any =
-        _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
-                                              _mm256_cmpeq_epi8(ends, last)));
-  }
-  return _mm256_testz_si256(any, any) == 0;
-}
-
-__attribute__((target("avx2"))) size_t FindTextWide(std::string_view bytes,
-                                                    std::string_view text,
-                                                    size_t from) {
-  const size_t length = text.size();
-  const __m256i first = _mm256_set1_epi8(text.front());
-  const __m256i last = _mm256_set1_epi8(text.back());
-  for (; from + length - 1 + 64 <= bytes.size(); from += 64) {
-    const char* at = bytes.data() + from;
-    if (from + length - 1 + 128 <= bytes.size() &&
-        !AnyCandidateWide(at, length, first, last)) {
-      from += 64;  // and 64 more by the loop
-      continue;
-    }
-    uint64_t candidates = CandidatesWide(at, length, first, last);
-    while (candidates != 0) {
-      const auto offset = static_cast<size_t>(__builtin_ctzll(candidates));
-      if (std::memcmp(at + offset + 1, text.data() + 1, length - 2) == 0) {
-        return from + offset;
-      }
-      candidates &= candidates - 1;
-    }
-  }
-  return bytes.find(text, from);
-}
-
-#endif
-
-size_t FindText(std::string_view bytes, std::string_view text, size_t from) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (text.size() >= 2 && HasAvx2()) return FindTextWide(bytes, text, from);
-#endif
-#ifdef __SSE2__
-  const size_t length = text.size();
-  if (length >= 2) {
-    const __m128i first = _mm_set1_epi8(text.front());
-    const __m128i last = _mm_set1_epi8(text.back());
-    for (; from + length - 1 + 16 <= bytes.size(); from += 16) {
-      const char* at = bytes.data() + from;
-      const __m128i starts =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i ends =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + length - 1));
-      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-          _mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-      while (candidates != 0) {
-        const auto offset = static_cast<size_t>(__builtin_ctz(candidates));
-        if (std::memcmp(at + offset + 1, text.data() + 1, length - 2) == 0) {
-          return from + offset;
-        }
-        candidates &= candidates - 1;
-      }
-    }
-  }
-#endif
-  return bytes.find(text, from);
-}
+// Past this many threads the copies out of the page cache, not the
+// search, bound a pass, and each further thread costs its start.
+constexpr int kMostThreads = 4;
+// The blocks searched ahead of the next one whose outcome is taken, for
+// each thread: enough that a thread seldom waits for another.
+constexpr int64_t kBlocksAheadPerThread = 8;
 
 // Block buffers handed between the threads of a search, so that each
 // thread reuses one while it is hot in its cache.
 class BlockBuffers {
  public:
-  std::vector<uint8_t> Take() {
-    std::lock_guard<std::mutex> hold(mutex_);
+  std::vector<uint8_t> Take() EXCLUDES(mutex_) {
+    MutexLock hold(mutex_);
     if (free_.empty()) return {};
     std::vector<uint8_t> buffer = std::move(free_.back());
     free_.pop_back();
     return buffer;
   }
-  void Give(std::vector<uint8_t> buffer) {
-    std::lock_guard<std::mutex> hold(mutex_);
+  void Give(std::vector<uint8_t> buffer) EXCLUDES(mutex_) {
+    MutexLock hold(mutex_);
     free_.push_back(std::move(buffer));
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::vector<uint8_t>> free_;
+  Mutex mutex_;
+  std::vector<std::vector<uint8_t>> free_ GUARDED_BY(mutex_);
 };
 
 }  // namespace
@@ -190,11 +88,10 @@ void RecordBlocks::SkipRecordsWithout(std::string_view text) {
   if (text.empty()) return;
   // A field lies inside its record and a record inside one block, so a
   // search of each block finds every record with a field holding the text.
-  bool on_workers = files_.ReadsConcurrently();
   for (int searched = 0; next_ <= last_; ++searched) {
-    if (on_workers && searched == kBlocksBeforeWorkers) {
+    if (searched == kBlocksBeforeWorkers &&
+        ThreadsForPass(files_, last_ - next_ + 1, /*reads=*/true) != 1) {
       if (SkipOnWorkers(text)) return;
-      on_workers = false;
     }
     Load();
     size_t start = static_cast<size_t>(next_ - block_first_) * record_length_;
@@ -210,56 +107,65 @@ void RecordBlocks::SkipRecordsWithout(std::string_view text) {
 }
 
 bool RecordBlocks::SkipOnWorkers(std::string_view text) {
-  constexpr int64_t kNoText = 0;
-  constexpr int64_t kReadFailed = -1;
+  constexpr int64_t kNoText = -1;
   const int64_t per_block = RecordsPerBlock();
+  const int64_t first = next_;
+  const int threads = std::min(UsableCores(), kMostThreads);
+  const int64_t ahead = kBlocksAheadPerThread * threads;
   block_records_ = 0;  // the workers read into buffers of their own
   BlockBuffers buffers;
-  while (next_ <= last_) {
-    const int64_t first = next_;
-    const auto count = static_cast<int>(
-        std::min(kWorkerWindowBlocks, (last_ - first) / per_block + 1));
-    // Per block: the first record that may hold the text, kNoText or
-    // kReadFailed; each is written by the thread that searched the block.
-    std::vector<int64_t> outcomes(static_cast<size_t>(count), kNoText);
-    auto search_block = [&](int index) {
-      const int64_t start = first + index * per_block;
-      const int64_t records = std::min(per_block, last_ - start + 1);
-      int64_t& outcome = outcomes[static_cast<size_t>(index)];
-      try {
-        std::vector<uint8_t> buffer = buffers.Take();
-        buffer.resize(static_cast<size_t>(records) * record_length_);
-        if (!files_.TryReadRecord(number_, start, buffer)) {
-          outcome = kReadFailed;
-        } else {
-          size_t hit = FindText(
-              std::string_view(reinterpret_cast<const char*>(buffer.data()),
-                               buffer.size()),
-              text, 0);
-          if (hit != std::string_view::npos) {
-            outcome = start + static_cast<int64_t>(hit / record_length_);
-          }
-        }
-        buffers.Give(std::move(buffer));
-      } catch (...) {
-        outcome = kReadFailed;  // no memory for a buffer
-      }
-    };
-    BucketWorkers workers(count, search_block);
-    for (int index = 0; index < count; ++index) {
-      workers.AwaitHelping(index);
-      const int64_t outcome = outcomes[static_cast<size_t>(index)];
-      if (outcome == kReadFailed) {
-        next_ = first + index * per_block;
-        return false;
-      }
-      if (outcome != kNoText) {
-        next_ = outcome;
-        return true;
-      }
-    }
-    next_ = first + count * per_block;
+  // Per place: the first record of its block that may hold the text, or
+  // kNoText.
+  std::vector<int64_t> outcomes(static_cast<size_t>(ahead), kNoText);
+  int64_t found = kNoText;
+  const BlockPassEnd end = RunBlockPass(BlockPass{
+      .blocks = (last_ - first) / per_block + 1,
+      .work =
+          [&](int64_t block) {
+            const auto place = static_cast<size_t>(block % ahead);
+            const int64_t start = first + block * per_block;
+            const int64_t records = std::min(per_block, last_ - start + 1);
+            std::vector<uint8_t> buffer;
+            try {
+              buffer = buffers.Take();
+              buffer.resize(static_cast<size_t>(records) * record_length_);
+            } catch (const std::bad_alloc&) {
+              return false;  // made again through the traps
+            }
+            const bool read = files_.TryReadRecord(number_, start, buffer);
+            if (read) {
+              const size_t hit = FindText(
+                  std::string_view(reinterpret_cast<const char*>(buffer.data()),
+                                   buffer.size()),
+                  text, 0);
+              outcomes[place] =
+                  hit == std::string_view::npos
+                      ? kNoText
+                      : start + static_cast<int64_t>(hit / record_length_);
+            }
+            try {
+              buffers.Give(std::move(buffer));
+            } catch (const std::bad_alloc&) {
+            }
+            return read;
+          },
+      .hand_on =
+          [&](int64_t block) {
+            found = outcomes[static_cast<size_t>(block % ahead)];
+            return found == kNoText;
+          },
+      .most_ahead = ahead,
+      .threads = threads,
+  });
+  if (found != kNoText) {
+    next_ = found;
+    return true;
   }
+  if (end.read_failed) {
+    next_ = first + end.handed_on * per_block;
+    return false;
+  }
+  next_ = last_ + 1;
   return true;
 }
 

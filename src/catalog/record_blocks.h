@@ -23,9 +23,12 @@ struct RunOutput {
   // Writes the bytes for the records of `images` at `out` and returns their
   // end; called on any thread, on several at once.
   std::function<char*(std::span<const uint8_t> images, char* out)> convert;
-  // Hands on the bytes of one run; called for run after run in order, one
-  // call at a time, on any thread. False stops the pass.
+  // Hands on the bytes of one run; called for run after run in order, on
+  // the calling thread. False stops the pass.
   std::function<bool(std::string_view bytes)> put;
+  // The threads that convert, the calling one included; 0 to let the
+  // length of the pass and the cores decide.
+  int threads = 0;
 };
 
 class RecordBlocks {
@@ -48,11 +51,12 @@ class RecordBlocks {
   // record with such a field is never passed over.
   void SkipRecordsWithout(std::string_view text);
 
-  // Where the host reads the file from several threads at once and more
-  // than one core is usable, converts the runs of records ahead on worker
-  // threads and puts them in order; otherwise leaves them to Next and
-  // NextRun. False once `put` returned false. A read that fails stops the
-  // pass at the start of its run, for NextRun to go on through the traps.
+  // Where the host reads the file from several threads at once, more than
+  // one core is usable and the runs are long enough to pay for it,
+  // converts the runs of records ahead on worker threads and puts them in
+  // order; otherwise leaves them to Next and NextRun. False once `put`
+  // returned false. A read that fails stops the pass at the start of its
+  // run, for NextRun to go on through the traps.
   bool PutRunsOnWorkers(const RunOutput& output);
 
  private:

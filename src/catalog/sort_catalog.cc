@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/bucket_workers.h"
+#include "catalog/block_pass.h"
 #include "catalog/record_block_writer.h"
 #include "catalog/records.h"
 #include "shell/file_table.h"
@@ -258,28 +258,33 @@ class CatalogBlocks {
 
 // Reads the whole records of file 1 into `blocks`, on worker threads where
 // the host reads the file from several at once, and counts each block's
-// first bytes into `counts`. A read that fails on a worker is made again
-// through the traps, in block order, once the workers are joined.
+// first bytes into `counts`. From a block whose read failed on a worker
+// on, the reads are made through the traps.
 void ReadCatalogImages(FileTable& files, const CatalogBlocks& blocks,
-                       std::vector<ByteCounts>& counts) {
-  const auto count = static_cast<size_t>(blocks.blocks());
-  counts.assign(count, ByteCounts{});
-  std::vector<uint8_t> read(count, 0);
-  if (files.ReadsConcurrently() && count > 1) {
-    BucketWorkers workers(blocks.blocks(), [&](int block) {
-      if (files.TryReadRecord(kCatalogNumber, blocks.FirstOf(block),
-                              blocks.Bytes(block))) {
-        counts[static_cast<size_t>(block)] = blocks.Count(block);
-        read[static_cast<size_t>(block)] = 1;
-      }
-    });
-    for (int block = 0; block < blocks.blocks(); ++block) {
-      workers.AwaitHelping(block);
-      if (read[static_cast<size_t>(block)] == 0) break;
-    }
+                       int64_t records, std::vector<ByteCounts>& counts) {
+  counts.assign(static_cast<size_t>(blocks.blocks()), ByteCounts{});
+  int64_t read = 0;
+  const int threads = ThreadsForPass(files, records, /*reads=*/true);
+  if (threads != 1) {
+    read = RunBlockPass(BlockPass{
+                            .blocks = blocks.blocks(),
+                            .work =
+                                [&](int64_t block) {
+                                  const int at = static_cast<int>(block);
+                                  if (!files.TryReadRecord(kCatalogNumber,
+                                                           blocks.FirstOf(at),
+                                                           blocks.Bytes(at))) {
+                                    return false;
+                                  }
+                                  counts[static_cast<size_t>(block)] =
+                                      blocks.Count(at);
+                                  return true;
+                                },
+                            .threads = threads,
+                        })
+               .handed_on;
   }
-  for (int block = 0; block < blocks.blocks(); ++block) {
-    if (read[static_cast<size_t>(block)] != 0) continue;
+  for (auto block = static_cast<int>(read); block < blocks.blocks(); ++block) {
     files.ReadRecord(kCatalogNumber, blocks.FirstOf(block),
                      blocks.Bytes(block));
     counts[static_cast<size_t>(block)] = blocks.Count(block);
@@ -333,7 +338,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
       LargeArray<uint8_t>(count * static_cast<int64_t>(kImageLength));
   const CatalogBlocks blocks(catalog.get(), count);
   std::vector<ByteCounts> places;
-  ReadCatalogImages(files, blocks, places);
+  ReadCatalogImages(files, blocks, count, places);
   ByteCounts sizes{};
   for (const ByteCounts& counts : places) {
     for (size_t byte = 0; byte < sizes.size(); ++byte) {
@@ -359,45 +364,63 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
     }
   }
   const std::unique_ptr<SortEntry[]> array = LargeArray<SortEntry>(count);
-  {
-    BucketWorkers layout(blocks.blocks(), [&](int block) {
-      ByteCounts& place = places[static_cast<size_t>(block)];
-      const std::span<uint8_t> bytes = blocks.Bytes(block);
-      for (size_t at = 0; at < bytes.size(); at += kImageLength) {
-        array[place[bytes[at]]++] = MakeSortEntry(bytes.data() + at);
-      }
-    });
-    for (int block = 0; block < blocks.blocks(); ++block) {
-      layout.AwaitHelping(block);
-    }
-  }
+  const int threads = ThreadsForPass(files, count, /*reads=*/false);
+  RunBlockPass(BlockPass{
+      .blocks = blocks.blocks(),
+      .work =
+          [&](int64_t block) {
+            ByteCounts& place = places[static_cast<size_t>(block)];
+            const std::span<uint8_t> bytes =
+                blocks.Bytes(static_cast<int>(block));
+            for (size_t at = 0; at < bytes.size(); at += kImageLength) {
+              array[place[bytes[at]]++] = MakeSortEntry(bytes.data() + at);
+            }
+            return true;
+          },
+      .threads = threads,
+  });
 
   // Every bucket draws its pivots from its own copy of `random`, so the
-  // order of the work never changes a draw.
+  // order of the work never changes a draw; the buckets are written in
+  // order as they are sorted.
   const KeyOrder whole_image(1);
-  BucketWorkers workers(static_cast<int>(order.size()), [&](int index) {
-    const uint8_t bucket = order[static_cast<size_t>(index)];
-    if (sizes[bucket] < 2) return;
-    PseudoRandom pivots = random;
-    // Every image of a bucket has the same first byte.
-    RadixSortRange(pivots, array.get(), starts[bucket],
-                   starts[bucket] + sizes[bucket] - 1, 1, whole_image);
-  });
   RecordBlockWriter output(files, kOutputNumber, kCatalogRecordLength);
-  for (size_t index = 0; index < order.size(); ++index) {
-    const uint8_t bucket = order[index];
-    const bool shown =
-        bucket >= kFirstShownBucket && bucket <= kLastShownBucket;
-    // The searching message stands while a pass reads records, so an empty
-    // catalogue never shows it.
-    if (shown && count > 0) progress.Searching(bucket);
-    workers.Await(static_cast<int>(index));
-    if (shown) progress.Sorted();
-    const int64_t first = starts[bucket];
-    WriteImages(array.get(), first, first + sizes[bucket], output);
-    output.Flush();
-    files.StartWriteback(kOutputNumber);
-  }
+  const auto shown = [&](int64_t index) {
+    const uint8_t bucket = order[static_cast<size_t>(index)];
+    return bucket >= kFirstShownBucket && bucket <= kLastShownBucket;
+  };
+  RunBlockPass(BlockPass{
+      .blocks = static_cast<int64_t>(order.size()),
+      .work =
+          [&](int64_t index) {
+            const uint8_t bucket = order[static_cast<size_t>(index)];
+            if (sizes[bucket] < 2) return true;
+            PseudoRandom pivots = random;
+            // Every image of a bucket has the same first byte.
+            RadixSortRange(pivots, array.get(), starts[bucket],
+                           starts[bucket] + sizes[bucket] - 1, 1, whole_image);
+            return true;
+          },
+      // The searching message stands while a pass reads records, so an
+      // empty catalogue never shows it.
+      .awaiting =
+          [&](int64_t index) {
+            if (shown(index) && count > 0) {
+              progress.Searching(order[static_cast<size_t>(index)]);
+            }
+          },
+      .hand_on =
+          [&](int64_t index) {
+            if (shown(index)) progress.Sorted();
+            const uint8_t bucket = order[static_cast<size_t>(index)];
+            const int64_t first = starts[bucket];
+            WriteImages(array.get(), first, first + sizes[bucket], output);
+            output.Flush();
+            files.StartWriteback(kOutputNumber);
+            return true;
+          },
+      .threads = threads,
+  });
   files.CloseAll();
 }
 

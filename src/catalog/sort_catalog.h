@@ -33,9 +33,10 @@ class NoSortProgress : public SortProgress {
 // SORTDATA.DAT as file 2: bucket by bucket of the first byte, '!' to 'Z'
 // (each told to `progress`), then the bytes above 'Z' and last those below
 // '!', each bucket sorted on the whole image (each bucket's pivots drawn
-// from a copy of `random`). The reading, the laying out in buckets and the
-// bucket sorts run on worker threads joined before the return. Ends by
-// closing every open file.
+// from a copy of `random`). On a catalogue large enough to pay for them,
+// the reading, the laying out in buckets and the bucket sorts run on
+// worker threads joined before the return. Ends by closing every open
+// file.
 void SortCatalog(FileTable& files, const PseudoRandom& random,
                  SortProgress& progress);
 

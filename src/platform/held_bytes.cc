@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/whole_transfer.h"
+
 namespace vorplex {
 namespace {
 
@@ -59,14 +61,7 @@ void HandOverHeldBytes() {
   if (held == nullptr) return;
   size_t left = held->size_.exchange(0, std::memory_order_acquire);
   const int fd = held->fd_.load(std::memory_order_acquire);
-  const uint8_t* next = held->bytes_.get();
-  while (fd >= 0 && left > 0) {
-    ssize_t written = write(fd, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    next += written;
-    left -= static_cast<size_t>(written);
-  }
+  if (fd >= 0) WriteWhole(fd, std::span(held->bytes_.get(), left));
 }
 
 }  // namespace vorplex

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/whole_transfer.h"
+
 namespace vorplex {
 namespace {
 
@@ -71,16 +73,14 @@ int WriteEveryByteToPipe(int fd, std::span<const uint8_t> bytes,
 
 int WriteEveryByte(int fd, std::span<const uint8_t> bytes,
                    std::chrono::milliseconds patience) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
+  while (!bytes.empty()) {
+    const Transfer written = WriteWhole(fd, bytes);
+    bytes = bytes.subspan(written.done);
+    if (bytes.empty()) break;
+    if (written.error == 0) return kRefused;
+    if (written.error != EAGAIN && written.error != EWOULDBLOCK) {
+      return written.error;
     }
-    if (n == 0) return kRefused;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     // No room: wait until the reader takes bytes, goes, or takes too long.
     if (!WaitUntilReady(fd, POLLOUT, patience)) return ETIMEDOUT;
   }

@@ -6,19 +6,21 @@
 // costs almost nothing and its last text is still shown while it runs.
 #include "platform/host_terminal.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
-#include <mutex>
+#include <new>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/helper_thread.h"
 #include "platform/key_decoder.h"
+#include "platform/mutex.h"
 #include "platform/screen_writer.h"
 #include "platform/terminal_charset.h"
 #include "platform/terminal_strings.h"
@@ -49,29 +51,29 @@ class HostTerminal : public Terminal {
 
   ~HostTerminal() override {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       stop_ = true;
     }
-    flusher_wake_.notify_all();
-    flusher_.join();
-    std::lock_guard lock(mutex_);
+    flusher_wake_.SignalAll();
+    if (flusher_.joinable()) flusher_.join();
+    MutexLock lock(mutex_);
     SendLocked();  // the last screen stays visible after the program
   }
 
   void Show(const CellGrid& cells, const CursorView& cursor,
             uint32_t changed_rows, bool urgent) override {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     CopyChangedRows(cells, frame_, changed_rows);
     cursor_ = cursor;
     have_frame_ = true;
-    if (urgent) {
+    if (urgent || !flusher_.joinable()) {
       SendLocked();
     } else if (!pending_) {
       pending_ = true;
       pending_since_ = Clock::now();
       // A helper still looking in at every interval sees the frame without
       // a wake-up, which would cost more than the page itself.
-      if (flusher_asleep_) flusher_wake_.notify_one();
+      if (flusher_asleep_) flusher_wake_.Signal();
     }
   }
 
@@ -90,7 +92,7 @@ class HostTerminal : public Terminal {
       if (tty_->hung_up()) raise(SIGHUP);
       bool hidden;
       {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (tty_->SignalPending()) SendLocked();
         hidden = too_small_;
       }
@@ -115,47 +117,53 @@ class HostTerminal : public Terminal {
   }
 
   void Beep() override {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     tty_->Write("\a");
   }
 
  private:
-  // The helper starts with every signal blocked, so that the handlers
-  // always run on the program's own thread.
-  std::thread StartFlusher() {
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    std::thread thread([this] { FlushDeferredFrames(); });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return thread;
+  // Without a thread to spare, every frame is sent at once.
+  std::jthread StartFlusher() {
+    try {
+      return StartHelperThread(
+          [this](const std::stop_token&) { FlushDeferredFrames(); });
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return {};
   }
 
   // A frame waits at most one interval after its first change. While
   // frames keep coming the helper looks in once an interval; after an
   // interval without one it sleeps until woken.
-  void FlushDeferredFrames() {
-    std::unique_lock lock(mutex_);
+  void FlushDeferredFrames() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     while (!stop_) {
       if (!pending_) {
-        if (flusher_wake_.wait_for(lock, kFrameInterval) ==
-                std::cv_status::timeout &&
+        if (!flusher_wake_.WaitUntil(mutex_, Clock::now() + kFrameInterval) &&
             !pending_ && !stop_) {
           flusher_asleep_ = true;
-          flusher_wake_.wait(lock, [this] { return pending_ || stop_; });
+          while (!pending_ && !stop_) flusher_wake_.Wait(mutex_);
           flusher_asleep_ = false;
         }
       } else if (Clock::now() < pending_since_ + kFrameInterval) {
-        flusher_wake_.wait_until(lock, pending_since_ + kFrameInterval);
+        flusher_wake_.WaitUntil(mutex_, pending_since_ + kFrameInterval);
       } else {
-        SendLocked();
+        SendLocked(/*from_helper=*/true);
       }
     }
   }
 
   // Writes what changed since the last frame sent, after a resize or a
   // resume the whole frame; while the window is too small only the notice.
-  void SendLocked() {
+  void SendLocked(bool from_helper = false) REQUIRES(mutex_) {
+    const auto write = [&](std::string_view bytes) {
+      if (from_helper) {
+        tty_->WriteFromHelper(bytes);
+      } else {
+        tty_->Write(bytes);
+      }
+    };
     pending_ = false;
     bool resized = tty_->TakeResized();
     if (tty_->TakeResumed()) writer_.Invalidate();
@@ -165,7 +173,7 @@ class HostTerminal : public Terminal {
       bool small = size.rows > 0 && size.columns > 0 &&
                    (size.rows < kScreenRows || size.columns < kScreenColumns);
       if (small) {
-        tty_->Write(kSmallWindowNotice);
+        write(kSmallWindowNotice);
         too_small_ = true;
         return;
       }
@@ -174,25 +182,25 @@ class HostTerminal : public Terminal {
     }
     if (too_small_ || !have_frame_) return;
     std::string bytes = writer_.Update(frame_, cursor_);
-    if (!bytes.empty()) tty_->Write(bytes);
+    if (!bytes.empty()) write(bytes);
   }
 
   std::unique_ptr<TtySession> tty_;
 
-  // Guarded by mutex_: the frame last handed over, the writer and the
-  // terminal's output.
-  std::mutex mutex_;
-  std::condition_variable flusher_wake_;
-  CellGrid frame_{};
-  CursorView cursor_;
-  bool have_frame_ = false;
-  bool pending_ = false;
-  Clock::time_point pending_since_;
-  bool stop_ = false;
-  bool flusher_asleep_ = false;
-  bool size_checked_ = false;
-  bool too_small_ = false;
-  ScreenWriter writer_;
+  // The frame last handed over, the writer and the terminal's output are
+  // shared with the frame thread.
+  Mutex mutex_;
+  CondVar flusher_wake_;
+  CellGrid frame_ GUARDED_BY(mutex_){};
+  CursorView cursor_ GUARDED_BY(mutex_);
+  bool have_frame_ GUARDED_BY(mutex_) = false;
+  bool pending_ GUARDED_BY(mutex_) = false;
+  Clock::time_point pending_since_ GUARDED_BY(mutex_);
+  bool stop_ GUARDED_BY(mutex_) = false;
+  bool flusher_asleep_ GUARDED_BY(mutex_) = false;
+  bool size_checked_ GUARDED_BY(mutex_) = false;
+  bool too_small_ GUARDED_BY(mutex_) = false;
+  ScreenWriter writer_ GUARDED_BY(mutex_);
 
   // Used by the program's thread only.
   std::unique_ptr<TypedTextConverter> typed_;
@@ -200,7 +208,8 @@ class HostTerminal : public Terminal {
   std::deque<KeyPress> keys_;
   Clock::time_point last_input_;
 
-  std::thread flusher_;
+  // Not joinable when the host could not start it.
+  std::jthread flusher_;
 };
 
 }  // namespace

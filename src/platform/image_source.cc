@@ -7,6 +7,7 @@
 
 #include "platform/host_errors.h"
 #include "platform/numbered_error.h"
+#include "platform/whole_transfer.h"
 
 namespace vorplex {
 
@@ -19,15 +20,9 @@ void MemoryImageSource::Read(uint64_t offset, std::span<uint8_t> out) {
 }
 
 void DescriptorImageSource::Read(uint64_t offset, std::span<uint8_t> out) {
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t got = pread(fd_, out.data() + done, out.size() - done,
-                        static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) RaiseHostError(errno, HostOperation::kDrive);
-    if (got == 0) RaiseError(57);  // the medium is shorter than it said
-    done += static_cast<size_t>(got);
-  }
+  const Transfer read = ReadWholeAt(fd_, out, offset);
+  if (read.error != 0) RaiseHostError(read.error, HostOperation::kDrive);
+  if (read.done < out.size()) RaiseError(57);  // shorter than it said
 }
 
 }  // namespace vorplex

@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "platform/helper_thread.h"
 #include "platform/host_errors.h"
 #include "platform/host_files.h"
 #include "platform/numbered_error.h"
+#include "platform/whole_transfer.h"
 
 namespace vorplex {
 namespace {
@@ -23,8 +26,11 @@ class CloserApart {
   void Close(int fd) {
     if (thread_.joinable()) thread_.join();
     try {
-      thread_ = std::jthread([fd] { ::close(fd); });
+      thread_ =
+          StartHelperThread([fd](const std::stop_token&) { ::close(fd); });
     } catch (const std::system_error&) {
+      ::close(fd);
+    } catch (const std::bad_alloc&) {
       ::close(fd);
     }
   }
@@ -64,35 +70,20 @@ class PosixHostFiles : public HostFiles {
 
   size_t ReadAt(Handle handle, uint64_t offset,
                 std::span<uint8_t> out) override {
-    size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = ::pread(handle, out.data() + done, out.size() - done,
-                          static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        RaiseHostError(errno, HostOperation::kRead);
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
+    const Transfer read = ReadWholeAt(handle, out, offset);
+    if (read.error != 0) RaiseHostError(read.error, HostOperation::kRead);
+    return read.done;
   }
 
   bool ReadsConcurrently() const override { return true; }
 
   void WriteAt(Handle handle, uint64_t offset,
                std::span<const uint8_t> bytes) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::pwrite(handle, bytes.data() + done, bytes.size() - done,
-                           static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        RaiseHostError(errno, HostOperation::kWrite);
-      }
-      if (n == 0) RaiseError(61);
-      done += static_cast<size_t>(n);
+    const Transfer written = WriteWholeAt(handle, bytes, offset);
+    if (written.error != 0) {
+      RaiseHostError(written.error, HostOperation::kWrite);
     }
+    if (written.done < bytes.size()) RaiseError(61);
   }
 
   void Sync(Handle handle) override {

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,13 +15,13 @@
 #include <exception>
 
 #include "platform/held_bytes.h"
+#include "platform/helper_thread.h"
+#include "platform/whole_transfer.h"
 
 namespace vorplex {
 namespace {
 
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
-                                   SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr size_t kSignalCount = std::size(kHandledSignals);
+constexpr size_t kSignalCount = kHandledSignals.size();
 
 // Set by a handler on the program's thread, read by the frame thread.
 using SignalFlag = std::atomic<bool>;
@@ -42,6 +43,11 @@ struct SignalContext {
   size_t restore_length = 0;
   SignalFlag resized{false};
   SignalFlag resumed{false};
+  // Set while the terminal is put back (the program ending or suspended):
+  // a helper thread then writes nothing, and the one write it may have in
+  // hand is waited for before the terminal's own mode returns.
+  SignalFlag quiet{false};
+  SignalFlag helper_writing{false};
   // What each handled signal did before the session, put back before the
   // signal is raised again, and whether the session took it over.
   struct sigaction old_actions[kSignalCount] = {};
@@ -63,21 +69,20 @@ bool EndsTheProgram(int signal_number) {
 }
 
 void WriteAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += written;
-    length -= static_cast<size_t>(written);
-  }
+  WriteWhole(fd, std::span(reinterpret_cast<const uint8_t*>(bytes), length));
 }
 
 // The terminal as it was before the session: the restore bytes, then the
-// saved mode. Async-signal-safe.
+// saved mode, once no helper thread writes. Async-signal-safe.
 void PutTerminalBack() {
   SignalContext& c = signal_context;
+  c.quiet.store(true);
+  // A write blocked for longer (a stopped terminal) is not waited for.
+  constexpr int kMostWaits = 100;
+  const timespec pause{0, 1'000'000};
+  for (int waits = 0; waits < kMostWaits && c.helper_writing.load(); ++waits) {
+    nanosleep(&pause, nullptr);
+  }
   WriteAll(c.tty, c.restore, c.restore_length);
   tcsetattr(c.tty, TCSADRAIN, &c.saved);
 }
@@ -152,6 +157,7 @@ void OnResume(int) {
   SignalContext& c = signal_context;
   tcsetattr(c.tty, TCSADRAIN, &c.raw);
   WriteAll(c.tty, c.start, c.start_length);
+  c.quiet.store(false);
   c.resumed.store(true);
   Wake();
   errno = saved_errno;
@@ -228,6 +234,7 @@ std::unique_ptr<TtySession> TtySession::Open(std::string_view start,
   CopyInto(c.restore, c.restore_length, restore);
   c.resized.store(false);
   c.resumed.store(false);
+  c.quiet.store(false);
 
   std::unique_ptr<TtySession> session(new TtySession(tty, pipe_ends[0]));
   for (size_t i = 0; i < kSignalCount; ++i) {
@@ -286,6 +293,13 @@ TtySession::~TtySession() {
 
 void TtySession::Write(std::string_view bytes) const {
   WriteAll(tty_, bytes.data(), bytes.size());
+}
+
+void TtySession::WriteFromHelper(std::string_view bytes) const {
+  SignalContext& c = signal_context;
+  c.helper_writing.store(true);
+  if (!c.quiet.load()) WriteAll(tty_, bytes.data(), bytes.size());
+  c.helper_writing.store(false);
 }
 
 std::string TtySession::Read() {

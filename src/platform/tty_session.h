@@ -33,6 +33,9 @@ class TtySession {
 
   // Writes all of `bytes`.
   void Write(std::string_view bytes) const;
+  // Write, for a helper thread: nothing once the terminal is being put
+  // back, the program ending or suspended.
+  void WriteFromHelper(std::string_view bytes) const;
   // The bytes typed so far, without waiting.
   std::string Read();
   // Waits until input arrives, a signal needs attention, the terminal

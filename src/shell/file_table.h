@@ -55,6 +55,13 @@ class FileTable {
   void ReadRecord(int number, int64_t record, std::span<uint8_t> out);
   // Whether TryReadRecord may run on several threads at once.
   bool ReadsConcurrently() const { return host_.ReadsConcurrently(); }
+  // Passes over fewer records stay on the program's thread: below this,
+  // starting worker threads costs more than they save (bench/). Tests
+  // lower it to take the workers' path on small files.
+  int64_t records_for_workers() const { return records_for_workers_; }
+  void set_records_for_workers(int64_t records) {
+    records_for_workers_ = records;
+  }
   // Reads as ReadRecord does, from any thread while nothing else uses the
   // table, without the read-ahead and without the traps: false when the
   // read failed, for the caller to repeat it through ReadRecord.
@@ -86,6 +93,8 @@ class FileTable {
   Traps& traps() { return traps_; }
 
  private:
+  static constexpr int64_t kRecordsForWorkers = 131072;
+
   struct Slot {
     std::string name;
     HostFiles::Handle handle = -1;
@@ -109,6 +118,7 @@ class FileTable {
 
   HostFiles& host_;
   Traps& traps_;
+  int64_t records_for_workers_ = kRecordsForWorkers;
   std::map<int, Slot> slots_;
 };
 

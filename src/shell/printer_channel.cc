@@ -27,22 +27,10 @@ void PrinterChannel::WriteNow(std::string_view bytes) {
 namespace {
 
 // The end of the run of printable bytes (32 and above) that starts at
-// `from`: the first byte below 32, or the end of `bytes`.
+// `from`: the first byte below 32, or the end of `bytes`. (A form taking
+// sixteen bytes at a time by SSE2 measured slower on print statements.)
 size_t PrintableRunEnd(std::string_view bytes, size_t from) {
   const char* data = bytes.data();
-#ifdef __SSE2__
-  // Sixteen bytes at a time: a byte is below 32 where min(byte, 31) == byte.
-  const __m128i below = _mm_set1_epi8(31);
-  for (; from + 16 <= bytes.size(); from += 16) {
-    const __m128i sixteen =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-    const auto controls = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_min_epu8(sixteen, below), sixteen)));
-    if (controls != 0) {
-      return from + static_cast<size_t>(__builtin_ctz(controls));
-    }
-  }
-#endif
   // Eight bytes at a time while none of them is below 32.
   constexpr uint64_t kOnes = 0x0101010101010101u;
   for (; from + 8 <= bytes.size(); from += 8) {
@@ -58,53 +46,80 @@ size_t PrintableRunEnd(std::string_view bytes, size_t from) {
 
 }  // namespace
 
-int PrintableCount(std::string_view bytes) {
-  const char* data = bytes.data();
-  const size_t size = bytes.size();
-#ifdef __SSE2__
-  if (size >= 16) {
-    // Sixteen 0 bytes, then sixteen 255: from `16 - n` on, a mask that
-    // keeps all but the first n bytes.
-    static constexpr uint8_t kKeepAfter[32] = {
-        0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-        0,   0,   0,   0,   0,   255, 255, 255, 255, 255, 255,
-        255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    const __m128i below = _mm_set1_epi8(31);
-    const __m128i return_code = _mm_set1_epi8(13);
-    const __m128i back_code = _mm_set1_epi8(8);
-    __m128i controls = _mm_setzero_si128();  // a count in each lane
-    __m128i backs = _mm_setzero_si128();
-    // The sixteen bytes that end the line overlap those before; the mask
-    // keeps only the bytes not yet seen.
-    for (size_t from = 0; from < size; from += 16) {
-      const size_t at = std::min(from, size - 16);
-      const __m128i keep = _mm_loadu_si128(
-          reinterpret_cast<const __m128i*>(kKeepAfter + 16 - (from - at)));
-      const __m128i sixteen =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-      controls = _mm_sub_epi8(
-          controls,
-          _mm_and_si128(keep,
-                        _mm_cmpeq_epi8(_mm_min_epu8(sixteen, below), sixteen)));
-      backs = _mm_or_si128(
-          backs, _mm_and_si128(
-                     keep, _mm_or_si128(_mm_cmpeq_epi8(sixteen, return_code),
-                                        _mm_cmpeq_epi8(sixteen, back_code))));
-    }
-    if (_mm_movemask_epi8(backs) != 0) return -1;
-    const __m128i sums = _mm_sad_epu8(controls, _mm_setzero_si128());
-    const int counted =
-        _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-    return static_cast<int>(size) - counted;
-  }
-#endif
+namespace {
+
+int PrintableCountPlain(std::string_view bytes) {
   int printable = 0;
-  for (size_t from = 0; from < size; ++from) {
-    const auto code = static_cast<uint8_t>(data[from]);
+  for (const char byte : bytes) {
+    const auto code = static_cast<uint8_t>(byte);
     if (code == 13 || code == 8) return -1;
     if (code >= 32) ++printable;
   }
   return printable;
+}
+
+#ifdef __SSE2__
+// Sixteen bytes at a time; shorter texts by the plain count.
+int PrintableCountSse2(std::string_view bytes) {
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+  if (size < 16) return PrintableCountPlain(bytes);
+  // Sixteen 0 bytes, then sixteen 255: from `16 - n` on, a mask that keeps
+  // all but the first n bytes.
+  static constexpr uint8_t kKeepAfter[32] = {
+      0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+      0,   0,   0,   0,   0,   255, 255, 255, 255, 255, 255,
+      255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  // A lane's count of control bytes is one byte wide: it is added to the
+  // total before it can pass 255.
+  constexpr size_t kMostPerLane = 255;
+  const __m128i below = _mm_set1_epi8(31);
+  const __m128i return_code = _mm_set1_epi8(13);
+  const __m128i back_code = _mm_set1_epi8(8);
+  __m128i controls = _mm_setzero_si128();
+  __m128i backs = _mm_setzero_si128();
+  size_t counted = 0;
+  const auto add_lanes = [&] {
+    const __m128i sums = _mm_sad_epu8(controls, _mm_setzero_si128());
+    counted += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+               static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    controls = _mm_setzero_si128();
+  };
+  // The sixteen bytes that end the text overlap those before; the mask
+  // keeps only the bytes not yet seen.
+  size_t in_lanes = 0;
+  for (size_t from = 0; from < size; from += 16) {
+    const size_t at = std::min(from, size - 16);
+    const __m128i keep = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(kKeepAfter + 16 - (from - at)));
+    const __m128i sixteen =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    controls = _mm_sub_epi8(
+        controls,
+        _mm_and_si128(keep,
+                      _mm_cmpeq_epi8(_mm_min_epu8(sixteen, below), sixteen)));
+    backs = _mm_or_si128(
+        backs,
+        _mm_and_si128(keep, _mm_or_si128(_mm_cmpeq_epi8(sixteen, return_code),
+                                         _mm_cmpeq_epi8(sixteen, back_code))));
+    if (++in_lanes == kMostPerLane) {
+      add_lanes();
+      in_lanes = 0;
+    }
+  }
+  if (_mm_movemask_epi8(backs) != 0) return -1;
+  add_lanes();
+  return static_cast<int>(size - counted);
+}
+#endif
+
+}  // namespace
+
+int PrintableCount(std::string_view bytes, VectorPath path) {
+#ifdef __SSE2__
+  if (path != VectorPath::kPlain) return PrintableCountSse2(bytes);
+#endif
+  return PrintableCountPlain(bytes);
 }
 
 void PrinterChannel::Send(std::string_view bytes) {

@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "platform/printer_port.h"
+#include "platform/processor_features.h"
 #include "shell/traps.h"
 
 namespace vorplex {
 
 // How many of `bytes` are printable (32 and above), or -1 when one of them
-// moves the head back (CR or BS).
-int PrintableCount(std::string_view bytes);
+// moves the head back (CR or BS); the same by every `path`.
+int PrintableCount(std::string_view bytes, VectorPath path = WidestPath());
 
 class PrinterChannel {
  public:

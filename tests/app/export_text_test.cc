@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,16 +69,33 @@ TEST(PutExportField, QuotesOnlyTheValuesThatNeedIt) {
   }
 }
 
-// The record's line without its line end, by the path of this processor
-// and by the baseline one, which must agree.
+// The lines of `images` by `path`.
+std::string LinesBy(std::span<const uint8_t> images, bool csv,
+                    VectorPath path) {
+  std::string out((images.size() / kCatalogRecordLength + 1) * kExportLineRoom,
+                  '?');
+  out.resize(static_cast<size_t>(PutExportLines(out.data(), images, csv, path) -
+                                 out.data()));
+  return out;
+}
+
+// The paths this processor takes, the plain one first.
+std::vector<VectorPath> PathsHere() {
+  std::vector<VectorPath> paths;
+  for (VectorPath path :
+       {VectorPath::kPlain, VectorPath::kSse2, VectorPath::kWide}) {
+    if (path <= WidestPath()) paths.push_back(path);
+  }
+  return paths;
+}
+
+// The record's line without its line end, by every path of this processor,
+// which must agree.
 std::string ExportedRecord(const CatalogImage& image, bool csv) {
-  std::string out(kExportLineRoom, '?');
-  out.resize(
-      static_cast<size_t>(PutExportLines(out.data(), image, csv) - out.data()));
-  std::string baseline(kExportLineRoom, '?');
-  baseline.resize(static_cast<size_t>(
-      PutExportLinesBaseline(baseline.data(), image, csv) - baseline.data()));
-  EXPECT_EQ(baseline, out);
+  std::string out = LinesBy(image, csv, WidestPath());
+  for (VectorPath path : PathsHere()) {
+    EXPECT_EQ(LinesBy(image, csv, path), out) << static_cast<int>(path);
+  }
   EXPECT_TRUE(out.ends_with('\n'));
   out.pop_back();
   return out;
@@ -138,10 +157,41 @@ TEST(PutExportLines, KeepsTheOrderOfPlainAndConvertedRecordsInARun) {
   }
   // A part of a record at the end of the run is left out.
   run.resize(run.size() + 7, 'X');
-  for (const auto put : {PutExportLines, PutExportLinesBaseline}) {
-    std::string out(records.size() * kExportLineRoom, '?');
-    out.resize(static_cast<size_t>(put(out.data(), run, true) - out.data()));
-    EXPECT_EQ(out, expected);
+  for (VectorPath path : PathsHere()) {
+    EXPECT_EQ(LinesBy(run, true, path), expected) << static_cast<int>(path);
+  }
+}
+
+TEST(PutExportLines, EveryPathWritesThePlainPathsLinesForRandomRecords) {
+  // Bytes mostly plain, with the few that need converting or quoting, so
+  // that runs mix both kinds of record; runs of every length up to 300
+  // records and a part of one.
+  std::mt19937 random(23);
+  constexpr char kSpecial[] = {0,
+                               ' ',
+                               ',',
+                               '"',
+                               '\n',
+                               0x1F,
+                               0x7F,
+                               static_cast<char>(0x80),
+                               static_cast<char>(0xFF)};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> run(static_cast<size_t>(round) * kCatalogRecordLength +
+                             round % 7);
+    const unsigned special_one_in = 4 + round % 200;
+    for (uint8_t& byte : run) {
+      byte = random() % special_one_in == 0
+                 ? static_cast<uint8_t>(kSpecial[random() % sizeof kSpecial])
+                 : static_cast<uint8_t>('A' + random() % 26);
+    }
+    for (bool csv : {false, true}) {
+      const std::string plain = LinesBy(run, csv, VectorPath::kPlain);
+      for (VectorPath path : PathsHere()) {
+        ASSERT_EQ(LinesBy(run, csv, path), plain)
+            << "round " << round << " path " << static_cast<int>(path);
+      }
+    }
   }
 }
 

@@ -17,7 +17,7 @@
 #include "app/command_context.h"
 #include "app/command_output.h"
 #include "app/commands.h"
-#include "catalog/bucket_workers.h"
+#include "catalog/block_pass.h"
 #include "catalog/records.h"
 #include "support/fault_injection_host_files.h"
 #include "support/test_program.h"
@@ -102,6 +102,8 @@ Outcome RunWork(const ReadWork& work,
   MemoryFile err;
   {
     CommandContext context(*layer);
+    // The catalogue is small for the tests: its passes still take workers.
+    context.files().set_records_for_workers(1);
     CommandOutput output(out.fd(), err.fd());
     outcome.status = work.command(context, output);
   }

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/bucket_workers.h"
 #include "support/failing_reads.h"
 #include "support/test_program.h"
 
@@ -261,6 +260,8 @@ PutRuns PutOnWorkers(TestProgram& test, int64_t first, int64_t last,
             put.runs.emplace_back(bytes);
             return put.runs.size() < taken;
           },
+      // Whatever the cores of the machine.
+      .threads = 3,
   };
   put.finished = records.PutRunsOnWorkers(output);
   std::vector<uint8_t> into;
@@ -279,7 +280,6 @@ std::string Joined(const std::vector<std::string>& runs) {
 }
 
 TEST(RecordBlocks, RunsOnWorkersArePutWholeAndInOrder) {
-  if (UsableCores() < 2) GTEST_SKIP() << "one usable core: no workers";
   TestProgram test;
   const std::string bytes = CatalogBytes(WriteNumberedRecords(test));
   const auto records = [&](int64_t first, int64_t last) {
@@ -311,7 +311,6 @@ TEST(RecordBlocks, RunsOnWorkersArePutWholeAndInOrder) {
 }
 
 TEST(RecordBlocks, AReaderThatRefusesARunEndsThePass) {
-  if (UsableCores() < 2) GTEST_SKIP() << "one usable core: no workers";
   TestProgram test;
   WriteNumberedRecords(test);
   for (size_t taken : {size_t{1}, size_t{4}, size_t{9}}) {
@@ -324,7 +323,6 @@ TEST(RecordBlocks, AReaderThatRefusesARunEndsThePass) {
 // A worker's failed read stops the pass before that run; the reads go on
 // through the traps from its first record, and nothing is put twice.
 TEST(RecordBlocks, AFailedReadOnAWorkerStopsThePassAtItsRun) {
-  if (UsableCores() < 2) GTEST_SKIP() << "one usable core: no workers";
   constexpr int64_t kFailingRun = 4;
   TestProgram test([](std::unique_ptr<HostFiles> real, const std::string&) {
     return std::make_unique<FailingAtOffset>(

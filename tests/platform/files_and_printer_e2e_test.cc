@@ -345,5 +345,31 @@ TEST_F(RealProgram, SpoolerThatTakesNothingIsNotReady) {
   EXPECT_EQ(pane.Status(), "0\n");
 }
 
+// A spooler started while the catalogue is open inherits none of the
+// program's files, nor the folder it locks.
+TEST_F(RealProgram, ASpoolerInheritsNoFileOfTheProgram) {
+  WriteBytes(folder_.PathOf(kCatalogFile), PairsCatalogue(40));
+  const TempFolder elsewhere;
+  const std::string inherited = elsewhere.PathOf("inherited");
+  TmuxPane pane(folder_.path());
+  pane.Setenv("VORPLEX_PRINTER",
+              "|for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > " +
+                  Quoted(inherited) + ".part; mv " + Quoted(inherited) +
+                  ".part " + Quoted(inherited) + "; cat > /dev/null");
+  Start(pane);
+  // The pairs are printed while the catalogue is open.
+  Answer(pane, "3");
+  ASSERT_TRUE(Eventually([&] { return pane.Shows("DO WANT A HARD COPY"); }));
+  Answer(pane, "Y");
+  ASSERT_TRUE(Eventually([&] { return FileSize(inherited) > 0; }));
+  std::istringstream targets(ReadText(inherited));
+  int descriptors = 0;
+  for (std::string target; std::getline(targets, target); ++descriptors) {
+    EXPECT_FALSE(target.starts_with(fs::canonical(folder_.path()).string()))
+        << target;
+  }
+  EXPECT_GE(descriptors, 3);
+}
+
 }  // namespace
 }  // namespace vorplex::testing

@@ -188,6 +188,9 @@ TEST_P(RealTerminal, SuspendAndResume) {
     size_t end = stat.rfind(')');
     return end == std::string::npos ? ' ' : stat[end + 2];
   };
+  // Raw while the program runs: Ctrl+C and Ctrl+Z reach it as keys.
+  EXPECT_TRUE(HasSetting(stty(), "-isig")) << stty();
+  EXPECT_TRUE(HasSetting(stty(), "-icanon")) << stty();
 
   Output("kill -TSTP " + program);
   ASSERT_TRUE(Eventually([&] { return state() == 'T'; }));
@@ -200,6 +203,7 @@ TEST_P(RealTerminal, SuspendAndResume) {
   pane.Line("fg");
   EXPECT_TRUE(Eventually([&] { return HasSetting(stty(), "-icanon"); }));
   EXPECT_TRUE(HasSetting(stty(), "-echo"));
+  EXPECT_TRUE(HasSetting(stty(), "-isig")) << stty();
   // The whole screen is drawn again over what the shell wrote.
   EXPECT_TRUE(Eventually([&] {
     return pane.PlainText().find("Stopped") == std::string::npos &&

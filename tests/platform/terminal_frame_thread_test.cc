@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
 #include "platform/host_terminal.h"
+#include "support/no_threads_to_spare.h"
 #include "support/own_terminal.h"
 
 namespace vorplex::testing {
@@ -72,6 +74,51 @@ TEST(FrameThread, DeferredFramesGoOutWithoutAnotherShow) {
   EXPECT_EQ(WEXITSTATUS(end.status), 0);
   EXPECT_NE(end.output.find('P'), std::string::npos);
   EXPECT_NE(end.output.find('Q'), std::string::npos);
+}
+
+// What SIGTERM did before the terminal: a pause, in which the frame thread
+// could still write, then the end.
+void PauseAndEnd(int) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  _exit(0);
+}
+
+// A frame deferred when a signal ends the program is never sent: the
+// terminal is put back, and the frame thread writes nothing after it.
+TEST(FrameThread, SendsNothingOnceTheProgramIsEnding) {
+  ChildEnd end = RunOnOwnTerminal([] {
+    std::signal(SIGTERM, PauseAndEnd);
+    std::string error;
+    auto terminal = OpenHostTerminal("UTF-8", error);
+    if (!terminal) _exit(90);
+    CellGrid cells{};
+    terminal->Show(cells, CursorView{}, kAllRows, true);
+    cells[0].character = 'Z';
+    terminal->Show(cells, CursorView{}, 1u, false);
+    raise(SIGTERM);
+    _exit(91);
+  });
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  EXPECT_EQ(end.output.find('Z'), std::string::npos) << end.output;
+}
+
+// Where no thread can start, the terminal sends every frame at once. The
+// child ends without closing the terminal, so only Show can have sent it.
+TEST(FrameThread, WithoutAThreadEveryFrameGoesOutAtOnce) {
+  ChildEnd end = RunOnOwnTerminal([] {
+    const NoThreadsToSpare no_threads;
+    std::string error;
+    auto terminal = OpenHostTerminal("UTF-8", error);
+    if (!terminal) _exit(90);
+    CellGrid cells{};
+    cells[0].character = 'W';
+    terminal->Show(cells, CursorView{}, kAllRows, false);
+    _exit(0);
+  });
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+  EXPECT_NE(end.output.find('W'), std::string::npos) << end.output;
 }
 
 }  // namespace

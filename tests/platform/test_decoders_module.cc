@@ -161,6 +161,8 @@ bool Hoard(const DecoderFiles& files) {
   auto* memory = static_cast<char*>(std::malloc(size));
   if (memory == nullptr) return false;
   std::memset(memory, 1, size);
+  // The pages stay in use: no compiler may drop the allocation.
+  asm volatile("" : : "r"(memory) : "memory");
   return Put(output, "hoarded");
 }
 

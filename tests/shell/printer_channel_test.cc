@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -344,6 +345,40 @@ TEST(PrinterChannel, MissingPrinterFailsBeforeAnyByteIsSent) {
   EXPECT_EQ(test.printer.bytes, "");
   EXPECT_EQ(test.printer.opens, 0);
   EXPECT_EQ(test.Text(1, 1, 35), "The drive you named is unavailable.");
+}
+
+TEST(PrintableCount, EveryPathCountsAsThePlainPath) {
+  // Random bytes, runs of one byte (control bytes the longest: every lane
+  // of a vector count fills up) and a CR or BS placed anywhere.
+  std::mt19937 random(11);
+  std::vector<std::string> texts;
+  for (size_t size :
+       {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{255},
+        size_t{256}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{70000}}) {
+    for (char byte : {'\x01', '\x1F', ' ', 'a', '\xFF'}) {
+      texts.emplace_back(size, byte);
+    }
+  }
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % (round < 1900 ? 300 : 20000), ' ');
+    for (char& byte : text) {
+      byte = static_cast<char>(random() % 4 == 0 ? random() % 32 : random());
+    }
+    // Mostly without a byte that moves the head back.
+    for (char& byte : text) {
+      if ((byte == 13 || byte == 8) && round % 10 != 0) byte = 'x';
+    }
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& text : texts) {
+    const int plain = PrintableCount(text, VectorPath::kPlain);
+    for (VectorPath path : {VectorPath::kSse2, VectorPath::kWide}) {
+      if (path > WidestPath()) continue;
+      ASSERT_EQ(PrintableCount(text, path), plain)
+          << text.size() << " bytes by path " << static_cast<int>(path);
+    }
+  }
+  EXPECT_EQ(PrintableCount(std::string(70000, '\x01'), VectorPath::kPlain), 0);
 }
 
 }  // namespace

@@ -61,12 +61,18 @@ TestProgram::TestProgram()
     : files(MakePosixHostFiles(folder.path())),
       program(Devices{terminal, printer, drives, *files}) {
   program.values().footer_line = kFooterLine;
+  // The small files of the tests take the worker threads' paths as large
+  // ones do.
+  program.files().set_records_for_workers(1);
 }
 
 TestProgram::TestProgram(const FilesWrapper& wrap)
     : files(wrap(MakePosixHostFiles(folder.path()), folder.path())),
       program(Devices{terminal, printer, drives, *files}) {
   program.values().footer_line = kFooterLine;
+  // The small files of the tests take the worker threads' paths as large
+  // ones do.
+  program.files().set_records_for_workers(1);
 }
 
 RunResult TestProgram::Run(const std::function<void(Session&)>& routine) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorplex {
@@ -35,6 +36,13 @@ struct FileFacts {
   uint8_t attributes = 0;
   FileContent content;
 };
+
+// A file known by its name alone.
+inline FileFacts FileNamed(std::string name) {
+  FileFacts file;
+  file.name = std::move(name);
+  return file;
+}
 
 // The volume as its boot sector, FAT and root directory describe it.
 struct VolumeFacts {

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev
-              libarchive-dev libdsk4-dev nettle-dev)
+              libarchive-dev libdsk4-dev nettle-dev libsqlite3-dev)
 # Only tools/make-fixtures.sh needs: dosfstools mtools libdsk-utils faketime
 # bzip2 xz-utils zstd lzip zip 7zip (the fixtures are committed).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux

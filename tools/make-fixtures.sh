@@ -279,8 +279,8 @@ mcopy -i "$facts" -m "$root/DOCS/NOTE.TXT" ::DOCS/NOTE.TXT
 # names, and a file of its own.
 twin="$out/facts_twin.img"
 format "$twin" 360 -F 12 -n "TWIN"
-cp "$root/README.TXT" "$work/COPY.TXT"
-cp "$root/GAMES/GAME.EXE" "$work/PLAY.EXE"
+cp -p "$root/README.TXT" "$work/COPY.TXT"
+cp -p "$root/GAMES/GAME.EXE" "$work/PLAY.EXE"
 put "$work" OWN.TXT 30 "2001-01-01 10:00:00"
 for name in COPY.TXT PLAY.EXE OWN.TXT; do
   mcopy -i "$twin" -m "$work/$name" "::$name"

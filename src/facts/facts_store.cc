@@ -172,10 +172,15 @@ bool FactsStore::OpenDatabase() {
     Close();
   }
   if (access(path.c_str(), F_OK) != 0) return true;
-  // Read as it stands; where not even the lock of a reader can be made (a
-  // read-only folder), as a file that does not change.
-  for (const std::string& name :
-       {"file:" + path + "?mode=ro", "file:" + path + "?immutable=1"}) {
+  // Without a journal the database is read as a file that does not change,
+  // which leaves no file behind and works in a read-only folder too; with
+  // one, through the journal where the folder lets a reader's lock be made.
+  std::vector<std::string> names;
+  if (access((path + "-wal").c_str(), F_OK) == 0) {
+    names.push_back("file:" + path + "?mode=ro");
+  }
+  names.push_back("file:" + path + "?immutable=1");
+  for (const std::string& name : names) {
     rc = sqlite3_open_v2(name.c_str(), &db_,
                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     int64_t version = 0;

@@ -265,28 +265,25 @@ int FactsStore::WriteDisk(const Change& change) {
   SqliteStatement disk(db_,
                        "INSERT INTO disks VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  auto if_known = [known](auto value) {
-    return known ? std::optional<int64_t>(static_cast<int64_t>(value))
-                 : std::nullopt;
+  auto if_known = [](bool is_known, auto value) -> std::optional<int64_t> {
+    if (!is_known) return std::nullopt;
+    return static_cast<int64_t>(value);
   };
   disk.Bind(1, int64_t{change.number});
   disk.Bind(2, TextOrNull(volume.label));
   disk.Bind(3, Number(volume.serial));
   disk.Bind(4, TextOrNull(volume.oem_name));
-  disk.Bind(5, if_known(volume.media_byte));
+  disk.Bind(5, if_known(known, volume.media_byte));
   disk.Bind(6, TextOrNull(volume.fat_type));
-  disk.Bind(7, if_known(volume.bytes_per_sector));
-  disk.Bind(8, if_known(volume.sectors_per_cluster));
-  disk.Bind(9, if_known(volume.sectors_per_track));
-  disk.Bind(10, if_known(volume.heads));
-  disk.Bind(11, if_known(volume.total_sectors));
-  disk.Bind(12, if_known(volume.free_bytes));
+  disk.Bind(7, if_known(known, volume.bytes_per_sector));
+  disk.Bind(8, if_known(known, volume.sectors_per_cluster));
+  disk.Bind(9, if_known(known, volume.sectors_per_track));
+  disk.Bind(10, if_known(known, volume.heads));
+  disk.Bind(11, if_known(known, volume.total_sectors));
+  disk.Bind(12, if_known(known, volume.free_bytes));
   disk.Bind(13, facts.form);
   disk.Bind(14, facts.source);
-  disk.Bind(15,
-            facts.image_size != 0
-                ? std::optional<int64_t>(static_cast<int64_t>(facts.image_size))
-                : std::nullopt);
+  disk.Bind(15, if_known(facts.image_size != 0, facts.image_size));
   if (facts.image_sha256) {
     disk.Bind(16, std::span<const uint8_t>(*facts.image_sha256));
   } else {

@@ -22,6 +22,9 @@ install(FILES ${VORPLEX_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES share/sample-diskette.img
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vorplex)
+# Completion of the commands and options, loaded by bash-completion on demand.
+install(FILES share/bash-completion/completions/vorplex
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorplex)

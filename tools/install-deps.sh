@@ -12,7 +12,7 @@ run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev
               libarchive-dev libdsk4-dev nettle-dev libsqlite3-dev)
 # Only tools/make-fixtures.sh needs: dosfstools mtools libdsk-utils faketime
 # bzip2 xz-utils zstd lzip zip 7zip (the fixtures are committed).
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux bash-completion
                locales) # locale sources: the tests make a Latin-1 locale
 fuzz_packages=(clang)
 lint_packages=(clang-format clang-tidy groff-base man-db)

@@ -242,7 +242,8 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   for (const char* word :
        {"vorplex add", "--number-from-name", "--drive B", "vorplex find",
-        "--format=text|csv", "vorplex duplicates", "VORPLEX_DRIVE_A",
+        "--format=text|csv", "vorplex duplicates", "vorplex disks", "--glob",
+        "--long", "--content", "-C DIR", "VORPLEX.SQLITE", "VORPLEX_DRIVE_A",
         "VORPLEX_DRIVE_B", "VORPLEX_PRINTER", "folder", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }

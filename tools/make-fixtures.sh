@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Makes the diskette images in tests/fixtures that the drive tests read:
 # clean FAT12, FAT16 and FAT32 volumes, a full root directory, DOS 1.x
-# diskettes without a parameter block, and damaged copies. Needs mkfs.fat
-# (dosfstools) and mtools, and for the images in other forms dsktrans
+# diskettes without a parameter block, damaged copies, diskettes with the
+# facts of their files and the imager's bad-sector filler, and Atari ST
+# diskettes, raw and in the MSA form. Needs mkfs.fat
+# (dosfstools) and mtools, hmsa (hatari) for the Atari ST images, xxd, and
+# for the images in other forms dsktrans
 # (libdsk-utils), faketime, gzip, bzip2, xz-utils, zstd, lzip, zip and 7zip;
 # the images are committed, so the tests need none of them. A fixed date, fixed volume ids and `mkfs.fat --invariant` give the
 # same bytes on every run.
@@ -327,6 +330,19 @@ for name in README.TXT BIG.BIN; do mcopy -i "$st" -m "$root/$name" "::$name"; do
 cp "$work/atari.msa" "$out/atari.msa"
 cp "$st" "$out/atari.st"
 trim "$out/atari.st"
+# A 360 KB one holding bytes without runs, so that hmsa keeps a track as it
+# stands beside the run-length coded ones.
+noise="$work/atari_noise.st"
+rm -f "$noise"
+mkfs.fat --invariant -A -C "$noise" 360 >/dev/null 2>&1
+for n in $(seq 1 300); do printf '%s' "$n" | sha256sum | cut -c1-64; done |
+  xxd -r -p >"$work/NOISE.BIN"
+touch -d "@$SOURCE_DATE_EPOCH" "$work/NOISE.BIN"
+mcopy -i "$noise" -m "$work/NOISE.BIN" ::NOISE.BIN
+(cd "$work" && hmsa atari_noise.st >/dev/null) || true
+cp "$work/atari_noise.msa" "$out/atari_noise.msa"
+cp "$noise" "$out/atari_noise.st"
+trim "$out/atari_noise.st"
 
 # --- the same diskette in other forms -----------------------------------------
 

@@ -137,7 +137,11 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
         std::tuple{"vorplex list --format=csv to /dev/null", "CommandListCsv",
                    "cat to /dev/null", 3.0},
         std::tuple{"vorplex list --format=csv to a file",
-                   "CommandListCsvToFile", "cat to a file", 3.0}}) {
+                   "CommandListCsvToFile", "cat to a file", 3.0},
+        std::tuple{"vorplex disks --format=csv, 32,767 disks", "CommandDisks",
+                   "sqlite3 -csv of the same rows", 3.0},
+        std::tuple{"vorplex list --long --format=csv", "CommandListLong",
+                   "sqlite3 -csv of the same rows", 3.0}}) {
     const Row* row = Find(name, size);
     if (row == nullptr || !row->counters.contains("reference_s")) continue;
     const double times = row->counters.at("ratio");
@@ -145,6 +149,16 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                          std::string(reference) + " " +
                              TimeText(row->counters.at("reference_s")),
                          Format("%.2f", times), GoalText(times, goal)});
+  }
+  if (const Row* twins = Find("CommandDuplicatesContent", size)) {
+    lines.push_back(Line{
+        "vorplex duplicates --content (" +
+            CountText(twins->counters.at("twins")) + " lines)",
+        TimeText(twins->seconds), "", "",
+        std::string("<= 1 s, ") + (twins->seconds <= 1.0 ? "met" : "MISSED")});
+    const double times = twins->counters.at("db_x_catalog");
+    lines.push_back(Line{"size of VORPLEX.SQLITE", "", "the catalogue's",
+                         Format("%.2f", times), GoalText(times, 3.0)});
   }
   ratio("vorplex add of a 1.44 MB ImageDisk image", "CommandAddImageDisk1440k",
         "vorplex add of the plain image", "CommandAddPlain1440k", 3.0);

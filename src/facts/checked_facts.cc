@@ -23,14 +23,18 @@ CheckedFacts CheckFacts(FileTable& files, FactsStore& store) {
   RecordsFingerprints fingerprints;
   ListCatalogue(files, ListedRecords::kWhole,
                 [&](std::span<const uint8_t> image) {
-                  int16_t disk = CatalogRecord::DiskNumberOf(image);
-                  ++checked.record_counts[disk];
-                  fingerprints.Add(disk, CatalogRecord::FileNameOf(image));
+                  fingerprints.Add(CatalogRecord::DiskNumberOf(image),
+                                   CatalogRecord::FileNameOf(image));
                 });
-  std::map<int16_t, std::string> now = std::move(fingerprints).Finish();
+  std::map<int16_t, RecordsFingerprints::Disk> now =
+      std::move(fingerprints).Finish();
+  for (const auto& [number, disk] : now) {
+    checked.record_counts.emplace_hint(checked.record_counts.end(), number,
+                                       disk.records);
+  }
   for (StoredDisk& disk : store.Disks()) {
     auto found = now.find(disk.number);
-    if (found != now.end() && found->second == disk.fingerprint) {
+    if (found != now.end() && found->second.fingerprint == disk.fingerprint) {
       checked.disks.emplace(disk.number, std::move(disk));
     }
   }

@@ -44,7 +44,8 @@ CREATE TABLE files (
   unreadable_sectors TEXT,
   PRIMARY KEY (disk, position)
 ) WITHOUT ROWID;
-CREATE INDEX files_by_content ON files (sha256) WHERE sha256 IS NOT NULL;
+CREATE INDEX files_by_content ON files (sha256, size)
+  WHERE sha256 IS NOT NULL;
 CREATE VIEW file_list AS
   SELECT disk, folder, name, size,
          printf('%04d-%02d-%02d %02d:%02d:%02d', (dos_date >> 9) + 1980,

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <sstream>
 #include <utility>
 
 #include "facts/facts_schema.h"
@@ -26,10 +26,18 @@ std::string SectorsText(const std::vector<uint64_t>& sectors) {
   return text;
 }
 
-std::vector<uint64_t> SectorsOf(const std::string& text) {
+std::vector<uint64_t> SectorsOf(std::string_view text) {
   std::vector<uint64_t> sectors;
-  std::istringstream in(text);
-  for (uint64_t sector; in >> sector;) sectors.push_back(sector);
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  while (at < end) {
+    uint64_t sector = 0;
+    auto [next, error] = std::from_chars(at, end, sector);
+    if (error != std::errc()) break;
+    sectors.push_back(sector);
+    at = next;
+    while (at < end && *at == ' ') ++at;
+  }
   return sectors;
 }
 
@@ -78,6 +86,10 @@ int64_t QueryNumber(sqlite3* db, const char* sql, int& rc) {
 constexpr char kFileColumns[] =
     "disk, folder, name, size, dos_date, dos_time, attributes, content, "
     "sha256, unreadable_sectors";
+// The same of the table named f.
+constexpr char kTwinColumns[] =
+    "f.disk, f.folder, f.name, f.size, f.dos_date, f.dos_time, f.attributes, "
+    "f.content, f.sha256, f.unreadable_sectors";
 
 StoredFile FileOfRow(const SqliteStatement& row) {
   StoredFile stored;
@@ -382,11 +394,13 @@ void FactsStore::ForEachFile(
 std::vector<StoredFile> FactsStore::FilesSharingContent() {
   std::vector<StoredFile> files;
   if (db_ == nullptr) return files;
+  // The groups found in the order of the index, then their files.
   SqliteStatement row(
-      db_, std::string("SELECT ") + kFileColumns +
-               " FROM files WHERE (size, sha256) IN (SELECT size, sha256 FROM "
-               "files WHERE sha256 IS NOT NULL GROUP BY size, sha256 HAVING "
-               "count(*) > 1) ORDER BY size, sha256, disk, position");
+      db_, std::string("SELECT ") + kTwinColumns +
+               " FROM (SELECT sha256, size FROM files WHERE sha256 IS NOT NULL"
+               " GROUP BY sha256, size HAVING count(*) > 1) AS twins JOIN "
+               "files AS f ON f.sha256 = twins.sha256 AND f.size = twins.size"
+               " ORDER BY f.size, f.sha256, f.disk, f.position");
   while (row.Step()) files.push_back(FileOfRow(row));
   if (row.rc() != SQLITE_OK) {
     Failed(row.rc(), "reading the files");

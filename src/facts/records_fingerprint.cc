@@ -9,10 +9,14 @@
 namespace vorplex {
 namespace {
 
-std::string FingerprintOfFields(std::vector<std::string>& fields) {
+constexpr size_t kDiskNumbers = 65536;
+constexpr int32_t kLowestDisk = -32768;
+
+template <typename Field>
+std::string FingerprintOfFields(std::vector<Field>& fields) {
   std::sort(fields.begin(), fields.end());
   Sha256 hash;
-  for (const std::string& field : fields) {
+  for (const Field& field : fields) {
     hash.Update(std::span(reinterpret_cast<const uint8_t*>(field.data()),
                           field.size()));
   }
@@ -21,16 +25,27 @@ std::string FingerprintOfFields(std::vector<std::string>& fields) {
 
 }  // namespace
 
+RecordsFingerprints::RecordsFingerprints() : names_(kDiskNumbers) {}
+
 void RecordsFingerprints::Add(int16_t disk, std::string_view file_name_field) {
-  names_[disk].emplace_back(file_name_field);
+  NameField field;
+  field.fill(' ');
+  std::copy_n(file_name_field.begin(),
+              std::min(field.size(), file_name_field.size()), field.begin());
+  names_[static_cast<size_t>(disk - kLowestDisk)].push_back(field);
 }
 
-std::map<int16_t, std::string> RecordsFingerprints::Finish() && {
-  std::map<int16_t, std::string> fingerprints;
-  for (auto& [disk, fields] : names_) {
-    fingerprints.emplace(disk, FingerprintOfFields(fields));
+std::map<int16_t, RecordsFingerprints::Disk> RecordsFingerprints::Finish() && {
+  std::map<int16_t, Disk> disks;
+  for (size_t at = 0; at < names_.size(); ++at) {
+    std::vector<NameField>& fields = names_[at];
+    if (fields.empty()) continue;
+    disks.emplace_hint(
+        disks.end(),
+        static_cast<int16_t>(static_cast<int32_t>(at) + kLowestDisk),
+        Disk{static_cast<int64_t>(fields.size()), FingerprintOfFields(fields)});
   }
-  return fingerprints;
+  return disks;
 }
 
 std::string FingerprintOfNames(const std::vector<std::string>& names) {

@@ -2,6 +2,7 @@
 // records in the catalogue.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,13 +14,21 @@ namespace vorplex {
 // Gathers the file-name fields (12 bytes each) of the records of each disk.
 class RecordsFingerprints {
  public:
+  RecordsFingerprints();
   void Add(int16_t disk, std::string_view file_name_field);
-  // Each disk's fingerprint: the SHA-256 (hexadecimal) of its name fields,
-  // sorted, so that a sort of the catalogue leaves it as it was.
-  std::map<int16_t, std::string> Finish() &&;
+
+  struct Disk {
+    int64_t records = 0;
+    std::string fingerprint;
+  };
+  // Each disk's count of records and fingerprint: the SHA-256
+  // (hexadecimal) of its name fields, sorted, so that a sort of the
+  // catalogue leaves it as it was.
+  std::map<int16_t, Disk> Finish() &&;
 
  private:
-  std::map<int16_t, std::vector<std::string>> names_;
+  using NameField = std::array<char, 12>;
+  std::vector<std::vector<NameField>> names_;  // by disk number + 32768
 };
 
 // The fingerprint of one disk whose records get the names `names` (cut and

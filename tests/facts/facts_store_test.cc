@@ -272,12 +272,18 @@ TEST(RecordsFingerprint, FollowsTheNamesNotTheirOrder) {
   fingerprints.Add(1, "B.TXT       ");
   fingerprints.Add(2, "OTHER.TXT   ");
   fingerprints.Add(1, "A.TXT       ");
-  std::map<int16_t, std::string> found = std::move(fingerprints).Finish();
-  EXPECT_EQ(found[1], FingerprintOfNames({"A.TXT", "B.TXT"}));
-  EXPECT_EQ(found[1], FingerprintOfNames({"B.TXT", "A.TXT"}));
-  EXPECT_NE(found[1], FingerprintOfNames({"A.TXT", "C.TXT"}));
-  EXPECT_NE(found[1], FingerprintOfNames({"A.TXT"}));
-  EXPECT_NE(found[1], found[2]);
+  fingerprints.Add(-32768, "LOW.TXT     ");
+  std::map<int16_t, RecordsFingerprints::Disk> found =
+      std::move(fingerprints).Finish();
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[1].records, 2);
+  EXPECT_EQ(found[2].records, 1);
+  EXPECT_EQ(found[-32768].fingerprint, FingerprintOfNames({"LOW.TXT"}));
+  EXPECT_EQ(found[1].fingerprint, FingerprintOfNames({"A.TXT", "B.TXT"}));
+  EXPECT_EQ(found[1].fingerprint, FingerprintOfNames({"B.TXT", "A.TXT"}));
+  EXPECT_NE(found[1].fingerprint, FingerprintOfNames({"A.TXT", "C.TXT"}));
+  EXPECT_NE(found[1].fingerprint, FingerprintOfNames({"A.TXT"}));
+  EXPECT_NE(found[1].fingerprint, found[2].fingerprint);
 }
 
 }  // namespace

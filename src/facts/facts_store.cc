@@ -134,12 +134,16 @@ void FactsStore::Close() {
   writable_ = false;
 }
 
-bool FactsStore::Failed(int rc, const char* doing) {
-  std::string message =
+void FactsStore::Failed(int rc, const char* doing) {
+  if (IsDamage(rc)) {
+    notices_.push_back(std::string(kFactsFile) +
+                       " is damaged; its facts are unknown until a scan "
+                       "finds it so and builds it afresh");
+    return;
+  }
+  const std::string message =
       db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  if (IsDamage(rc)) return true;
   notices_.push_back(std::string(kFactsFile) + ": " + doing + ": " + message);
-  return false;
 }
 
 bool FactsStore::OpenDatabase() {

@@ -93,8 +93,8 @@ class FactsStore {
   void Close();
   // Renames the damaged database away, with a notice.
   void SetAside();
-  // Notes a failure of the database; true when it is damage.
-  bool Failed(int rc, const char* doing);
+  // Tells a failure of the database while `doing`.
+  void Failed(int rc, const char* doing);
   int WriteChanges();
   int WriteDisk(const Change& change);
 

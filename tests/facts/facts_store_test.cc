@@ -222,6 +222,42 @@ TEST(FactsStore, SetsADamagedDatabaseAside) {
   }
 }
 
+// Damage inside a database whose first page is whole: a reader tells it and
+// knows nothing, the next writer sets it aside and writes afresh.
+TEST(FactsStore, DamageFoundLaterIsToldAndSetAsideByTheNextWrite) {
+  TempFolder folder;
+  {
+    auto store = FactsStore::Open(folder.path(), FactsStore::Mode::kWrite);
+    store->PutDisk(1, FactsOf("facts.img"), "a", 1);
+    store->PutDisk(2, FactsOf("facts_twin.img"), "b", 1);
+    store->Commit();
+  }
+  std::string bytes;
+  {
+    std::ifstream in(folder.PathOf(kFactsFile), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 8192u);
+  for (size_t at = 4096; at < bytes.size(); ++at) bytes[at] = '\x5a';
+  WriteBytes(folder.PathOf(kFactsFile), bytes);
+
+  auto reader = FactsStore::Open(folder.path(), FactsStore::Mode::kRead);
+  std::vector<StoredDisk> disks = reader->Disks();
+  EXPECT_TRUE(disks.empty());
+  ASSERT_FALSE(reader->notices().empty());
+  EXPECT_NE(reader->notices().back().find("damaged"), std::string::npos);
+
+  auto writer = FactsStore::Open(folder.path(), FactsStore::Mode::kWrite);
+  writer->PutDisk(3, FactsOf("facts.img"), "c", 1);
+  writer->Commit();
+  ASSERT_FALSE(writer->notices().empty());
+  EXPECT_NE(writer->notices().back().find("set aside"), std::string::npos);
+  EXPECT_TRUE(Exists(folder.PathOf(kDamagedFactsFile)));
+  disks = writer->Disks();
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_EQ(disks[0].number, 3);
+}
+
 // Opened to read, the store neither creates the database nor changes it.
 TEST(FactsStore, AReaderWritesNothing) {
   TempFolder folder;

@@ -159,6 +159,9 @@ int ListFactsCommand(CommandContext& context, CommandOutput& output,
                     const FileFacts* file = facts->Next(disk, Trimmed(name));
                     if (file == nullptr) {
                       line.Field("").Field("").Field("").Field("").Field("");
+                    } else if (!file->directory_known) {
+                      line.Field(file->folder).Field("").Field("").Field("");
+                      line.Field(ContentText(file->content));
                     } else {
                       line.Field(file->folder)
                           .Number(static_cast<int64_t>(file->size))

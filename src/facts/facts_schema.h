@@ -35,10 +35,10 @@ CREATE TABLE files (
   position INTEGER NOT NULL,
   folder TEXT NOT NULL,
   name TEXT NOT NULL,
-  size INTEGER NOT NULL,
-  dos_date INTEGER NOT NULL,
-  dos_time INTEGER NOT NULL,
-  attributes INTEGER NOT NULL,
+  size INTEGER,
+  dos_date INTEGER,
+  dos_time INTEGER,
+  attributes INTEGER,
   content TEXT NOT NULL CHECK (content IN ('read', 'unreadable', 'not read')),
   sha256 BLOB,
   unreadable_sectors TEXT,
@@ -48,9 +48,10 @@ CREATE INDEX files_by_content ON files (sha256, size)
   WHERE sha256 IS NOT NULL;
 CREATE VIEW file_list AS
   SELECT disk, folder, name, size,
-         printf('%04d-%02d-%02d %02d:%02d:%02d', (dos_date >> 9) + 1980,
-                (dos_date >> 5) & 15, dos_date & 31, dos_time >> 11,
-                (dos_time >> 5) & 63, (dos_time & 31) * 2) AS modified,
+         CASE WHEN dos_date > 0 THEN
+           printf('%04d-%02d-%02d %02d:%02d:%02d', (dos_date >> 9) + 1980,
+                  (dos_date >> 5) & 15, dos_date & 31, dos_time >> 11,
+                  (dos_time >> 5) & 63, (dos_time & 31) * 2) END AS modified,
          attributes, content, lower(hex(sha256)) AS sha256,
          unreadable_sectors
   FROM files ORDER BY disk, position;

@@ -59,6 +59,13 @@ FileContent::State ContentState(const std::string& text) {
   return FileContent::State::kNotRead;
 }
 
+// `value` as a column's number, or NULL when it is not known.
+template <typename T>
+std::optional<int64_t> IfKnown(bool known, T value) {
+  if (!known) return std::nullopt;
+  return static_cast<int64_t>(value);
+}
+
 template <typename T>
 std::optional<int64_t> Number(const std::optional<T>& value) {
   if (!value) return std::nullopt;
@@ -97,6 +104,7 @@ StoredFile FileOfRow(const SqliteStatement& row) {
   FileFacts& file = stored.file;
   file.folder = row.Text(1);
   file.name = row.Text(2);
+  file.directory_known = !row.IsNull(3);
   file.size = static_cast<uint64_t>(row.Integer(3));
   file.dos_date = static_cast<uint16_t>(row.Integer(4));
   file.dos_time = static_cast<uint16_t>(row.Integer(5));
@@ -281,25 +289,21 @@ int FactsStore::WriteDisk(const Change& change) {
   SqliteStatement disk(db_,
                        "INSERT INTO disks VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  auto if_known = [](bool is_known, auto value) -> std::optional<int64_t> {
-    if (!is_known) return std::nullopt;
-    return static_cast<int64_t>(value);
-  };
   disk.Bind(1, int64_t{change.number});
   disk.Bind(2, TextOrNull(volume.label));
   disk.Bind(3, Number(volume.serial));
   disk.Bind(4, TextOrNull(volume.oem_name));
-  disk.Bind(5, if_known(known, volume.media_byte));
+  disk.Bind(5, IfKnown(known, volume.media_byte));
   disk.Bind(6, TextOrNull(volume.fat_type));
-  disk.Bind(7, if_known(known, volume.bytes_per_sector));
-  disk.Bind(8, if_known(known, volume.sectors_per_cluster));
-  disk.Bind(9, if_known(known, volume.sectors_per_track));
-  disk.Bind(10, if_known(known, volume.heads));
-  disk.Bind(11, if_known(known, volume.total_sectors));
-  disk.Bind(12, if_known(known, volume.free_bytes));
+  disk.Bind(7, IfKnown(known, volume.bytes_per_sector));
+  disk.Bind(8, IfKnown(known, volume.sectors_per_cluster));
+  disk.Bind(9, IfKnown(known, volume.sectors_per_track));
+  disk.Bind(10, IfKnown(known, volume.heads));
+  disk.Bind(11, IfKnown(known, volume.total_sectors));
+  disk.Bind(12, IfKnown(known, volume.free_bytes));
   disk.Bind(13, facts.form);
   disk.Bind(14, facts.source);
-  disk.Bind(15, if_known(facts.image_size != 0, facts.image_size));
+  disk.Bind(15, IfKnown(facts.image_size != 0, facts.image_size));
   if (facts.image_sha256) {
     disk.Bind(16, std::span<const uint8_t>(*facts.image_sha256));
   } else {
@@ -321,10 +325,11 @@ int FactsStore::WriteDisk(const Change& change) {
     file.Bind(2, ++position);
     file.Bind(3, each.folder);
     file.Bind(4, each.name);
-    file.Bind(5, static_cast<int64_t>(each.size));
-    file.Bind(6, int64_t{each.dos_date});
-    file.Bind(7, int64_t{each.dos_time});
-    file.Bind(8, int64_t{each.attributes});
+    const bool directory = each.directory_known;
+    file.Bind(5, IfKnown(directory, each.size));
+    file.Bind(6, IfKnown(directory, each.dos_date));
+    file.Bind(7, IfKnown(directory, each.dos_time));
+    file.Bind(8, IfKnown(directory, each.attributes));
     file.Bind(9, ContentText(each.content.state));
     if (each.content.state == FileContent::State::kRead) {
       file.Bind(10, std::span<const uint8_t>(each.content.sha256));

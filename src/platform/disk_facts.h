@@ -30,6 +30,9 @@ inline constexpr uint8_t kAttributeReadOnly = 0x01, kAttributeHidden = 0x02,
 struct FileFacts {
   std::string name;    // 8.3, as the root listing gives it
   std::string folder;  // "" for the root, else "GAMES/DOOM"
+  // False when the file is known by its name alone: size, date, time and
+  // attributes are then unknown.
+  bool directory_known = true;
   uint64_t size = 0;
   uint16_t dos_date = 0;  // as a FAT directory keeps them
   uint16_t dos_time = 0;
@@ -41,6 +44,7 @@ struct FileFacts {
 inline FileFacts FileNamed(std::string name) {
   FileFacts file;
   file.name = std::move(name);
+  file.directory_known = false;
   return file;
 }
 

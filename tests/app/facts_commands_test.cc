@@ -123,6 +123,28 @@ TEST_F(FactsCommands, ListLongAddsTheFactsOfEachRecord) {
           "OLD.DOC\t3\tno facts\t1.0\t\t\t\t\t\n");
 }
 
+// Of an image in another form only the names are known: the rest is blank.
+TEST_F(FactsCommands, ListLongLeavesBlankWhatANameAloneDoesNotTell) {
+  auto drives = MakeHostDriveMap(Fixture("fat12.img.gz"), "");
+  const std::vector<std::string> names = drives->ListRootFiles('A');
+  {
+    auto store = FactsStore::Open(folder_.path(), FactsStore::Mode::kWrite);
+    store->PutDisk(4, drives->ReadDisk('A', true), FingerprintOfNames(names),
+                   kScannedAt);
+    store->Commit();
+  }
+  std::vector<CatalogRecord> records;
+  std::string expected;
+  for (const std::string& name : names) {
+    records.push_back(MakeRecord(name, 4));
+    expected += name + "\t4\t<NO DESCRIP>\t\t\t\t\t\t\n";
+  }
+  WriteCatalogue(records);
+  EXPECT_EQ(RunVorplex(folder_, "list --long").out, expected);
+  EXPECT_NE(RunVorplex(folder_, "disks").out.find("\tdecoded\t"),
+            std::string::npos);
+}
+
 // A run killed between the catalogue's replacement and the facts' commit:
 // disk 1's records are new, its facts those of the scan before, and they
 // are shown as unknown; disk 2's still hold.

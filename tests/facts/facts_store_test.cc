@@ -124,7 +124,16 @@ TEST(FactsStore, UnknownFactsStayUnknown) {
   EXPECT_FALSE(disks[0].facts.contents_read);
   std::vector<StoredFile> files = AllFiles(*store);
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_FALSE(files[0].file.directory_known);
   EXPECT_EQ(files[0].file.content.state, FileContent::State::kNotRead);
+  // Facts read from a directory keep it known, a size of 0 included.
+  store->PutDisk(2, FactsOf("facts.img"), "g", 0);
+  store->Commit();
+  for (const StoredFile& file : AllFiles(*store)) {
+    if (file.disk == 2) {
+      EXPECT_TRUE(file.file.directory_known) << file.file.name;
+    }
+  }
 }
 
 // A re-scan replaces a disk's facts, a removal drops them, and nothing is

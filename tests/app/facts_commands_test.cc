@@ -244,6 +244,26 @@ TEST_F(FactsCommands, DashCWorksInTheFolderNamed) {
             "directory\n");
 }
 
+// -C DIR alone opens the screens in DIR: the menu holds that folder, not the
+// one it was started from.
+TEST(DashC, AloneOpensTheScreensInTheFolderNamed) {
+  if (!TmuxIsInstalled()) GTEST_SKIP() << "tmux is not installed";
+  TempFolder folder;
+  std::filesystem::create_directory(folder.PathOf("data"));
+  TmuxPane pane(folder.path());
+  pane.RunUnder("sh -c 'exec \"$@\" -C data' sh");
+  pane.Start("xterm");
+  ASSERT_TRUE(Eventually([&] { return MenuIsUp(pane); })) << pane.PlainText();
+  const Ran there = RunVorplex(folder, "-C data list");
+  EXPECT_EQ(there.status, 2);
+  EXPECT_NE(there.err.find("in use by another copy"), std::string::npos)
+      << there.err;
+  EXPECT_EQ(RunVorplex(folder, "list").status, 0) << "the start folder is free";
+  pane.Line("6");
+  ASSERT_TRUE(Eventually([&] { return pane.Ended(); }));
+  EXPECT_EQ(pane.Status(), "0\n");
+}
+
 // In a folder that may not be written, the facts are read and nothing is
 // written: no journal, no lock file, no database set aside.
 TEST_F(FactsCommands, AReadOnlyFolderIsReadAlone) {

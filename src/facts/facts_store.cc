@@ -210,7 +210,11 @@ bool FactsStore::OpenDatabase() {
     int64_t version = 0;
     if (rc == SQLITE_OK) version = QueryNumber(db_, "PRAGMA user_version", rc);
     if (rc == SQLITE_OK && version != kFactsLayoutVersion) rc = SQLITE_NOTADB;
-    if (rc == SQLITE_OK) return true;
+    if (rc == SQLITE_OK) {
+      // Read through a mapping of the file rather than a call a page.
+      Execute(db_, "PRAGMA mmap_size = 4294967296");
+      return true;
+    }
     Close();
     if (IsDamage(rc)) return false;
   }

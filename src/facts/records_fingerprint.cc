@@ -30,8 +30,11 @@ RecordsFingerprints::RecordsFingerprints() : names_(kDiskNumbers) {}
 void RecordsFingerprints::Add(int16_t disk, std::string_view file_name_field) {
   NameField field;
   field.fill(' ');
-  std::copy_n(file_name_field.begin(),
-              std::min(field.size(), file_name_field.size()), field.begin());
+  std::transform(
+      file_name_field.begin(),
+      file_name_field.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                    field.size(), file_name_field.size())),
+      field.begin(), [](char c) { return static_cast<uint8_t>(c); });
   names_[static_cast<size_t>(disk - kLowestDisk)].push_back(field);
 }
 

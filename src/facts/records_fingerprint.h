@@ -27,7 +27,8 @@ class RecordsFingerprints {
   std::map<int16_t, Disk> Finish() &&;
 
  private:
-  using NameField = std::array<char, 12>;
+  // Bytes compared as unsigned, as std::string compares them.
+  using NameField = std::array<uint8_t, 12>;
   std::vector<std::vector<NameField>> names_;  // by disk number + 32768
 };
 

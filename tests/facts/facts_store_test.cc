@@ -318,9 +318,17 @@ TEST(RecordsFingerprint, FollowsTheNamesNotTheirOrder) {
   fingerprints.Add(2, "OTHER.TXT   ");
   fingerprints.Add(1, "A.TXT       ");
   fingerprints.Add(-32768, "LOW.TXT     ");
+  // Bytes above 127 sort after the letters, however the names are given.
+  fingerprints.Add(3,
+                   "\x81"
+                   "BC.TXT     ");
+  fingerprints.Add(3, "ABC.TXT     ");
   std::map<int16_t, RecordsFingerprints::Disk> found =
       std::move(fingerprints).Finish();
-  ASSERT_EQ(found.size(), 3u);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[3].fingerprint, FingerprintOfNames({"\x81"
+                                                      "BC.TXT",
+                                                      "ABC.TXT"}));
   EXPECT_EQ(found[1].records, 2);
   EXPECT_EQ(found[2].records, 1);
   EXPECT_EQ(found[-32768].fingerprint, FingerprintOfNames({"LOW.TXT"}));

@@ -159,9 +159,43 @@ void BM_Disks(benchmark::State& state) {
 }
 
 void BM_ListLong(benchmark::State& state) {
-  BesideSqlite(state, RecordsFolder(),
+  const testing::TempFolder& folder = RecordsFolder();
+  BesideSqlite(state, folder,
                {VORPLEX_BINARY, "list", "--long", "--format=csv"},
                "SELECT * FROM file_list", kRecords);
+  // Every record has its facts: each line ends with a SHA-256.
+  const std::string printed =
+      RunProcess({VORPLEX_BINARY, "list", "--long"}, 0, folder.path());
+  size_t known = 0;
+  for (size_t end = printed.find('\n'); end != std::string::npos;
+       end = printed.find('\n', end + 1)) {
+    known += end >= 65 && printed[end - 65] == '\t';
+  }
+  if (known != static_cast<size_t>(kRecords)) {
+    const std::string what =
+        "facts of " + std::to_string(known) + " records shown";
+    state.SkipWithError(what.c_str());
+  }
+}
+
+// The lines duplicates --content prints for the facts PutFacts writes: the
+// files whose name is kept on more than one disk.
+int64_t ExpectedTwinLines(const std::string& catalogue) {
+  std::map<std::string, std::map<int16_t, int64_t>> disks_of;
+  for (size_t at = 0; at + kCatalogRecordLength <= catalogue.size();
+       at += kCatalogRecordLength) {
+    const std::span<const uint8_t> record(
+        reinterpret_cast<const uint8_t*>(catalogue.data() + at),
+        kCatalogRecordLength);
+    ++disks_of[Trimmed(CatalogRecord::FileNameOf(record))]
+              [CatalogRecord::DiskNumberOf(record)];
+  }
+  int64_t lines = 0;
+  for (const auto& [name, disks] : disks_of) {
+    if (disks.size() < 2) continue;
+    for (const auto& [disk, count] : disks) lines += count;
+  }
+  return lines;
 }
 
 // Absolute time; the twins are counted and the database's size is kept
@@ -172,9 +206,15 @@ void BM_DuplicatesContent(benchmark::State& state) {
                                             "--content"};
   for (auto _ : state) RunProcessInto(command, "/dev/null", folder.path());
   const std::string printed = RunProcess(command, 0, folder.path());
-  state.counters["twins"] =
-      static_cast<double>(std::count(printed.begin(), printed.end(), '\n'));
-  if (printed.empty()) state.SkipWithError("no twins printed");
+  const int64_t lines = std::count(printed.begin(), printed.end(), '\n');
+  state.counters["twins"] = static_cast<double>(lines);
+  const int64_t expected =
+      ExpectedTwinLines(ReadWhole(folder.PathOf(kCatalogFile)));
+  if (lines != expected) {
+    const std::string what = "printed " + std::to_string(lines) +
+                             " twins, expected " + std::to_string(expected);
+    state.SkipWithError(what.c_str());
+  }
   state.counters["db_x_catalog"] =
       static_cast<double>(
           std::filesystem::file_size(folder.PathOf(kFactsFile))) /

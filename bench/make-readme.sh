@@ -66,6 +66,8 @@ beside the reference it is compared with:
 | the drive's listing of those three forms alone, inside the benchmark process, whose size also drives the cost of starting the decoding child (reported, no goal) | the plain image |
 | scan of a full 224-file FAT12 image, of a folder of 10,000 files | none (absolute times) |
 | sort on a real pseudo-terminal | bytes and frames the terminal receives |
+| `vorplex disks` of 32,767 disks and `vorplex list --long` of 1,000,000 records, each as CSV to `/dev/null`, over the facts of every disk (a FAT12 image a disk, each file with its size, date and SHA-256) | `sqlite3 -csv` printing the same rows of `VORPLEX.SQLITE` to `/dev/null` |
+| `vorplex duplicates --content` over the facts of 1,000,000 files (one in twenty kept twice) | none (at most 1 s); the size of `VORPLEX.SQLITE` beside the catalogue's (at most 3 times) |
 
 The tools and the program's command line run as processes of their own,
 started directly (no shell in between), with their input in the page cache;

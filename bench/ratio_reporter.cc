@@ -139,7 +139,11 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
         std::tuple{"vorplex list --format=csv to /dev/null", "CommandListCsv",
                    "cat to /dev/null", 3.0},
         std::tuple{"vorplex list --format=csv to a file",
-                   "CommandListCsvToFile", "cat to a file", 3.0}}) {
+                   "CommandListCsvToFile", "cat to a file", 3.0},
+        std::tuple{"vorplex disks --format=csv, 32,767 disks", "CommandDisks",
+                   "sqlite3 -csv of the same rows", 3.0},
+        std::tuple{"vorplex list --long --format=csv", "CommandListLong",
+                   "sqlite3 -csv of the same rows", 3.0}}) {
     const Row* row = Find(name, size);
     if (row == nullptr || !row->counters.contains("reference_s")) continue;
     const double times = row->counters.at("ratio");
@@ -161,6 +165,16 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
   ratio("first page of pairs on a pty, sort pending", "TerminalFirstPairsPage",
         "vorplex duplicates | head -17", "CommandDuplicatesHead17",
         large ? 1.2 : 0);
+  if (const Row* twins = Find("CommandDuplicatesContent", size)) {
+    lines.push_back(Line{
+        "vorplex duplicates --content (" +
+            CountText(twins->counters.at("twins")) + " lines)",
+        TimeText(twins->seconds), "", "",
+        std::string("<= 1 s, ") + (twins->seconds <= 1.0 ? "met" : "MISSED")});
+    const double times = twins->counters.at("db_x_catalog");
+    lines.push_back(Line{"size of VORPLEX.SQLITE", "", "the catalogue's",
+                         Format("%.2f", times), GoalText(times, 3.0)});
+  }
   ratio("vorplex add of a 1.44 MB ImageDisk image", "CommandAddImageDisk1440k",
         "vorplex add of the plain image", "CommandAddPlain1440k", 3.0);
   ratio("vorplex add of a 1.44 MB gzip image", "CommandAddGzip1440k",

@@ -12,6 +12,7 @@
 
 #include "bench_cases.h"
 #include "command_line_bench.h"
+#include "facts_bench.h"
 #include "ratio_reporter.h"
 #include "workload.h"
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     benchmark::ClearRegisteredBenchmarks();
   }
   RegisterCommandLineBenchmarks();
+  RegisterFactsBenchmarks();
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::FILE* markdown = nullptr;
   if (!markdown_path.empty()) markdown = std::fopen(markdown_path.c_str(), "w");

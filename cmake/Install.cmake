@@ -59,6 +59,9 @@ install(FILES ${PROJECT_BINARY_DIR}/copyright ${VORPLEX_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES share/sample-diskette.img
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vorplex)
+# Completion of the commands and options, loaded by bash-completion on demand.
+install(FILES share/bash-completion/completions/vorplex
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorplex)

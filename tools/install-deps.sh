@@ -11,14 +11,14 @@
 set -euo pipefail
 
 run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev
-              libarchive-dev libdsk4-dev zlib1g-dev)
+              libarchive-dev libdsk4-dev zlib1g-dev nettle-dev libsqlite3-dev)
 # Only tools/make-fixtures.sh needs: dosfstools libdsk-utils faketime
 # bzip2 xz-utils zstd lzip zip 7zip (the fixtures are committed).
 # mtools: mdir, the benchmarks' reference for the scans of diskettes;
 # locales: the tests make a Latin-1 locale; qemu-user: processors that lack
 # a feature of the wide paths, emulated.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux mtools
-               locales qemu-user)
+               bash-completion locales qemu-user)
 fuzz_packages=(clang)
 lint_packages=(clang-format clang-tidy groff-base man-db)
 package_packages=(dpkg-dev file)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Makes the diskette images in tests/fixtures that the drive tests read:
 # clean FAT12, FAT16 and FAT32 volumes, a full root directory, DOS 1.x
-# diskettes without a parameter block, and damaged copies. Needs mkfs.fat
-# (dosfstools) and mtools, and for the images in other forms dsktrans
+# diskettes without a parameter block, damaged copies, diskettes with the
+# facts of their files and the imager's bad-sector filler, and Atari ST
+# diskettes, raw and in the MSA form. Needs mkfs.fat
+# (dosfstools) and mtools, hmsa (hatari) for the Atari ST images, xxd, and
+# for the images in other forms dsktrans
 # (libdsk-utils), faketime, gzip, bzip2, xz-utils, zstd, lzip, zip and 7zip;
 # the images are committed, so the tests need none of them. A fixed date, fixed volume ids and `mkfs.fat --invariant` give the
 # same bytes on every run.
@@ -14,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 export SOURCE_DATE_EPOCH=315532800 TZ=UTC LC_ALL=C
 export MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1
 mkdir -p "$out"
-rm -f "$out"/*.img
+rm -f "$out"/*.img "$out"/*.st "$out"/*.msa
 
 # --- byte helpers -----------------------------------------------------------
 
@@ -230,6 +233,116 @@ poke "$(variant fat32_inactive_fat fat32 4096)" 40 $(le16 $((0x80 | 1)))
 # count.
 format "$out/fat32_too_few_clusters.img" 100 -F 32 -s 1 -f 1
 trim "$out/fat32_too_few_clusters.img"
+
+# --- the facts of files ------------------------------------------------------
+
+# repeat TEXT SIZE: TEXT over and over, cut at SIZE bytes.
+repeat() {
+  local text=""
+  while ((${#text} < $2)); do text+=$1; done
+  printf '%s' "${text:0:$2}"
+}
+
+# put FOLDER NAME SIZE DATE: a file of SIZE bytes, its text made of NAME (so
+# that two files of one NAME hold the same bytes), modified at DATE.
+put() {
+  local file="$1/$2"
+  mkdir -p "$1"
+  repeat "$2" "$3" >"$file"
+  touch -d "$4" "$file"
+}
+
+# A diskette as a collector keeps one: a label, files of several sizes and
+# dates (an empty one, one over several clusters), hidden and read-only
+# ones, and folders two deep. DOCS/NOTE.TXT holds the bytes of README.TXT.
+facts="$out/facts.img"
+format "$facts" 360 -F 12 -n "COLLECTION"
+root="$work/facts"
+put "$root" README.TXT 100 "1991-03-15 14:30:22"
+put "$root" EMPTY.DAT 0 "1985-01-01 00:00:00"
+put "$root" BIG.BIN 5000 "1999-12-31 23:59:58"
+put "$root" HIDDEN.SYS 10 "1992-06-01 08:00:00"
+put "$root" READONLY.TXT 20 "1993-07-04 12:00:00"
+put "$root/GAMES" GAME.EXE 2048 "1994-02-28 09:15:00"
+put "$root/GAMES/DOOM" DOOM.WAD 700 "1994-12-10 00:00:02"
+mkdir -p "$root/DOCS"
+repeat README.TXT 100 >"$root/DOCS/NOTE.TXT"
+touch -d "1995-05-05 05:05:04" "$root/DOCS/NOTE.TXT"
+for name in README.TXT EMPTY.DAT BIG.BIN HIDDEN.SYS READONLY.TXT; do
+  mcopy -i "$facts" -m "$root/$name" "::$name"
+done
+mattrib -i "$facts" -a +h ::HIDDEN.SYS
+mattrib -i "$facts" +r ::READONLY.TXT
+mmd -i "$facts" ::GAMES ::GAMES/DOOM ::DOCS
+mcopy -i "$facts" -m "$root/GAMES/GAME.EXE" ::GAMES/GAME.EXE
+mcopy -i "$facts" -m "$root/GAMES/DOOM/DOOM.WAD" ::GAMES/DOOM/DOOM.WAD
+mcopy -i "$facts" -m "$root/DOCS/NOTE.TXT" ::DOCS/NOTE.TXT
+
+# Another diskette with the contents of README.TXT and GAME.EXE under other
+# names, and a file of its own.
+twin="$out/facts_twin.img"
+format "$twin" 360 -F 12 -n "TWIN"
+cp -p "$root/README.TXT" "$work/COPY.TXT"
+cp -p "$root/GAMES/GAME.EXE" "$work/PLAY.EXE"
+put "$work" OWN.TXT 30 "2001-01-01 10:00:00"
+for name in COPY.TXT PLAY.EXE OWN.TXT; do
+  mcopy -i "$twin" -m "$work/$name" "::$name"
+done
+
+# The imager's filler over one sector: of the boot sector, the root
+# directory, the FAT in use, a folder below the root, and the third sector
+# of BIG.BIN's data.
+# filler IMAGE OFFSET: the filler over the sector at OFFSET.
+filler() {
+  repeat '-=[BAD SECTOR]=-' 512 |
+    dd of="$1" bs=512 seek=$(($2 / 512)) conv=notrunc status=none
+}
+# first_cluster IMAGE PATTERN: the first cluster of the slot whose name
+# bytes are PATTERN.
+first_cluster() {
+  local at
+  at=$(grep -obaP "$2" "$1" | head -n 1 | cut -d: -f1)
+  u16 "$1" $((at + 26))
+}
+# cluster_offset IMAGE CLUSTER: the byte offset of a data cluster.
+cluster_offset() {
+  local bps spc
+  bps=$(u16 "$1" 11) spc=$(u8 "$1" 13)
+  echo $(($(root_offset "$1") + $(u16 "$1" 17) * 32 + ($2 - 2) * spc * bps))
+}
+filler "$(variant filler_boot facts)" 0
+filler "$(variant filler_root facts)" "$(root_offset "$facts")"
+filler "$(variant filler_fat facts)" $(($(u16 "$facts" 14) * 512))
+filler "$(variant filler_folder facts)" \
+  "$(cluster_offset "$facts" "$(first_cluster "$facts" 'GAMES      \x10')")"
+filler "$(variant filler_data facts)" \
+  $(($(cluster_offset "$facts" "$(first_cluster "$facts" 'BIG     BIN')") + 1024))
+for image in "$facts" "$twin" "$out"/filler_*.img; do trim "$image"; done
+
+# An Atari ST diskette, raw (.st) and run-length coded by hmsa (.msa); the
+# Atari boot sector has no signature and a serial of three bytes.
+st="$work/atari.st"
+rm -f "$st"
+mkfs.fat --invariant -A -C "$st" 720 >/dev/null 2>&1
+for name in README.TXT BIG.BIN; do mcopy -i "$st" -m "$root/$name" "::$name"; done
+# hmsa ends with status 1 after a conversion too: its output is checked.
+(cd "$work" && hmsa atari.st >/dev/null) || true
+cp "$work/atari.msa" "$out/atari.msa"
+cp "$st" "$out/atari.st"
+trim "$out/atari.st"
+# A 360 KB one holding bytes without runs, so that hmsa keeps a track as it
+# stands beside the run-length coded ones.
+noise="$work/atari_noise.st"
+rm -f "$noise"
+mkfs.fat --invariant -A -C "$noise" 360 >/dev/null 2>&1
+for n in $(seq 1 300); do printf '%s' "$n" | sha256sum | cut -c1-64; done |
+  xxd -r -p >"$work/NOISE.BIN"
+touch -d "@$SOURCE_DATE_EPOCH" "$work/NOISE.BIN"
+mcopy -i "$noise" -m "$work/NOISE.BIN" ::NOISE.BIN
+(cd "$work" && hmsa atari_noise.st >/dev/null) || true
+cp "$work/atari_noise.msa" "$out/atari_noise.msa"
+cp "$noise" "$out/atari_noise.st"
+trim "$out/atari_noise.st"
 
 # --- the same diskette in other forms -----------------------------------------
 

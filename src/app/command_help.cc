@@ -7,13 +7,16 @@ const char kVersionText[] = VORPLEX_VERSION;
 const char kCommandHelp[] =
     R"(Usage: vorplex                     the catalogue's screens (needs a terminal)
        vorplex add [--disk N | --number-from-name] [--drive B] PATH...
-       vorplex find TEXT
-       vorplex list [--format=text|csv]
-       vorplex duplicates [--format=text|csv]
+       vorplex find TEXT | --glob PATTERN
+       vorplex list [--disk N] [--long] [--format=text|csv]
+       vorplex disks [--format=text|csv]
+       vorplex duplicates [--content] [--format=text|csv]
+       vorplex -C DIR ...              any of these in the folder DIR
        vorplex --help | --version
 
-The catalogue is VORPLEX.DBF in the current folder; one copy of the program
-works in a folder at a time.
+The catalogue is VORPLEX.DBF in the current folder (in DIR with -C DIR),
+the facts of its disks and files VORPLEX.SQLITE beside it; one copy of the
+program works in a folder at a time.
 
 add         Adds or updates each diskette in turn, as the screens' function 2
             does with PATH as drive A: (B: with --drive B). PATH is a diskette
@@ -28,15 +31,28 @@ add         Adds or updates each diskette in turn, as the screens' function 2
             added, old records replaced, path.
 find        Prints the records whose name, description or disk number holds
             TEXT (upper-cased), as the screens' search finds them: name, disk
-            number and description separated by tabs.
-list        Prints every record: name, disk number, description and version,
-            separated by tabs, or as comma-separated values with a header.
+            number and description separated by tabs. With --glob, the
+            records whose whole name matches the shell PATTERN (* ? [...]),
+            both upper-cased: find --glob 'GAME?.EXE'.
+list        Prints every record (of disk N alone with --disk N): name, disk
+            number, description and version, separated by tabs, or as
+            comma-separated values with a header. --long adds the facts of
+            each file: folder, size, date (YYYY-MM-DD HH:MM:SS), attributes
+            (R H S A) and SHA-256 ("unreadable" for damaged data), blank
+            where they are not known.
+disks       Prints one line a disk number of the catalogue: number, records,
+            label, form, source path and time of the scan.
 duplicates  Sorts the catalogue first when a scan has left it unsorted, then
             prints the neighbouring pairs of the duplicate finder: item,
-            name, disk, other name, other disk and the note, if any
-            (POSSIBLE ERROR, POSSIBLE ARJ FILE).
+            name, disk, other name, other disk and the note, empty where
+            there is none (POSSIBLE ERROR, POSSIBLE ARJ FILE). With
+            --content, the groups of files of the same size and SHA-256 on
+            more than one disk or under more than one name: group, size,
+            SHA-256, disk, folder and name.
 
-Text is written in UTF-8; trailing blanks and zero bytes are left off.
+Text is written in UTF-8; trailing blanks and zero bytes are left off; each
+line, in CSV too, ends with a line feed alone. Facts that no longer match
+the records of their disk (a scan that did not finish) are shown blank.
 
 Exit status: 0 done (find: something found); 1 find found nothing, or add
 could not read some PATH; 2 a wrong command line, a folder in use, or a

@@ -33,11 +33,18 @@ int Run(const CommandRequest& request, CommandOutput& output) {
       return AddCommand(context, output, request, *drives);
     }
     case Command::kFind:
-      return FindCommand(context, output, request.text);
+      return request.glob ? FindGlobCommand(context, output, request.text)
+                          : FindCommand(context, output, request.text);
     case Command::kList:
-      return ListCommand(context, output, request.format);
+      return request.long_listing || request.disk
+                 ? ListFactsCommand(context, output, request)
+                 : ListCommand(context, output, request.format);
+    case Command::kDisks:
+      return DisksCommand(context, output, request.format);
     case Command::kDuplicates:
-      return DuplicatesCommand(context, output, request.format);
+      return request.by_content
+                 ? ContentDuplicatesCommand(context, output, request.format)
+                 : DuplicatesCommand(context, output, request.format);
     case Command::kHelp:
     case Command::kVersion:
       break;

@@ -99,8 +99,9 @@ bool ParseOptions(ArgumentReader& reader, CommandRequest& request,
       continue;
     }
     const bool adds = request.command == Command::kAdd;
-    const bool exports = request.command == Command::kList ||
-                         request.command == Command::kDuplicates;
+    const bool lists = request.command == Command::kList;
+    const bool exports = lists || request.command == Command::kDuplicates ||
+                         request.command == Command::kDisks;
     if (argument == "--") {
       only_operands = true;
     } else if (argument == "--help" || argument == "-h") {
@@ -117,6 +118,22 @@ bool ParseOptions(ArgumentReader& reader, CommandRequest& request,
     } else if (adds && IsOption(argument, "--drive")) {
       auto value = reader.ValueOf("--drive", argument, error);
       if (!value || !ParseDrive(*value, request.drive, error)) return false;
+    } else if (lists && IsOption(argument, "--disk")) {
+      auto value = reader.ValueOf("--disk", argument, error);
+      int16_t disk = 0;
+      if (!value || !ParseDisk(*value, disk, error)) return false;
+      request.disk = disk;
+    } else if (lists && argument == "--long") {
+      request.long_listing = true;
+    } else if (request.command == Command::kFind &&
+               IsOption(argument, "--glob")) {
+      auto value = reader.ValueOf("--glob", argument, error);
+      if (!value) return false;
+      request.glob = true;
+      operands.push_back(*value);
+    } else if (request.command == Command::kDuplicates &&
+               argument == "--content") {
+      request.by_content = true;
     } else if (exports && IsOption(argument, "--format")) {
       auto value = reader.ValueOf("--format", argument, error);
       if (!value || !ParseFormat(*value, request.format, error)) return false;
@@ -132,6 +149,7 @@ std::optional<Command> CommandNamed(std::string_view name) {
   if (name == "add") return Command::kAdd;
   if (name == "find") return Command::kFind;
   if (name == "list") return Command::kList;
+  if (name == "disks") return Command::kDisks;
   if (name == "duplicates") return Command::kDuplicates;
   if (name == "--help" || name == "-h" || name == "help") {
     return Command::kHelp;
@@ -176,7 +194,8 @@ std::optional<CommandRequest> ParseCommandLine(
       break;
     case Command::kFind:
       if (operands.size() != 1) {
-        error = "find needs exactly one TEXT";
+        error = request.glob ? "find --glob needs exactly one PATTERN"
+                             : "find needs exactly one TEXT";
         return std::nullopt;
       }
       request.text = operands[0];

@@ -8,7 +8,7 @@
 
 namespace vorplex {
 
-enum class Command { kAdd, kFind, kList, kDuplicates, kHelp, kVersion };
+enum class Command { kAdd, kFind, kList, kDisks, kDuplicates, kHelp, kVersion };
 enum class ExportFormat { kText, kCsv };
 // How `add` numbers its diskettes.
 enum class DiskNumbering { kAfterLargest, kFromFirst, kFromName };
@@ -21,6 +21,10 @@ struct CommandRequest {
   char drive = 'A';
   std::vector<std::string> paths;  // add
   std::string text;                // find
+  bool glob = false;               // find: `text` is a shell pattern
+  bool long_listing = false;       // list: with the files' facts
+  std::optional<int16_t> disk;     // list: the records of this disk alone
+  bool by_content = false;         // duplicates: files of the same content
 };
 
 // The request of `arguments` (the program's name left out); on a mistake,

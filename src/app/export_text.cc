@@ -233,6 +233,18 @@ size_t WholeRecordsEnd(std::span<const uint8_t> images) {
 
 }  // namespace
 
+char* PutHostField(char* out, std::string_view utf8, bool csv) {
+  const bool quoted =
+      csv && utf8.find_first_of(",\"") != std::string_view::npos;
+  if (quoted) *out++ = '"';
+  for (const char c : utf8) {
+    if (quoted && c == '"') *out++ = '"';
+    *out++ = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  }
+  if (quoted) *out++ = '"';
+  return out;
+}
+
 char* PutExportField(char* out, std::string_view cp437, bool csv) {
   const size_t length = TrimmedLength(cp437);
   // The usual field: plain ASCII that needs no quotes, copied whole.
@@ -243,7 +255,8 @@ char* PutExportField(char* out, std::string_view cp437, bool csv) {
     plain &= plain_bytes[static_cast<uint8_t>(cp437[i])];
   }
   if (plain) {
-    std::memcpy(out, cp437.data(), length);
+    // An empty field may have no bytes at all to copy from.
+    if (length != 0) std::memcpy(out, cp437.data(), length);
     return out + length;
   }
   // The glyphs of control codes are never a comma, a quote or a line end.

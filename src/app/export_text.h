@@ -24,6 +24,14 @@ constexpr size_t ExportFieldRoom(size_t length) { return 3 * length + 2; }
 // end of what it wrote.
 char* PutExportField(char* out, std::string_view cp437, bool csv);
 
+// The most bytes that PutHostField writes for a field of `length` bytes.
+constexpr size_t HostFieldRoom(size_t length) { return 2 * length + 2; }
+
+// Writes the host's text `utf8` (a path) at `out` as it is, a control
+// character shown as "?", with `csv` quoted as PutExportField quotes.
+// Returns the end of what it wrote.
+char* PutHostField(char* out, std::string_view utf8, bool csv);
+
 // The room that PutExportLines needs for each record.
 constexpr size_t kExportLineRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
 

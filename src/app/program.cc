@@ -1,11 +1,16 @@
 #include "app/program.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
@@ -45,6 +50,22 @@ int Program::Run() {
   // Before any file is opened: a closed standard output would otherwise
   // become the catalogue, and the listing would be written over it.
   if (!ReserveStandardDescriptors()) return 2;
+  // -C DIR, as often as given, each relative to the one before: the work is
+  // done there, as if the program had been started there.
+  while (argc_ > 1 && std::string_view(argv_[1]) == "-C") {
+    if (argc_ < 3) {
+      std::fprintf(stderr, "vorplex: -C needs a folder (see vorplex --help)\n");
+      return 2;
+    }
+    if (chdir(argv_[2]) != 0) {
+      std::fprintf(stderr, "vorplex: cannot work in %s: %s\n", argv_[2],
+                   std::strerror(errno));
+      return 2;
+    }
+    argv_[2] = argv_[0];
+    argv_ += 2;
+    argc_ -= 2;
+  }
   if (argc_ > 1) return RunCommandLine(argc_, argv_);
   return RunMenu();
 }

@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/export_text.h"
+#include "app/query_lines.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/duplicate_pairs.h"
 #include "catalog/pending_sort.h"
@@ -16,72 +17,6 @@
 
 namespace vorplex {
 namespace {
-
-// Thrown from a record callback once the reader of the output has gone.
-struct OutputEnded {};
-
-// The fields of one output line, tab- or comma-separated, written straight
-// into the output.
-class LineFields {
- public:
-  LineFields(CommandOutput& output, ExportFormat format)
-      : output_(output), csv_(format == ExportFormat::kCsv) {
-    Start();
-  }
-  LineFields& Field(std::string_view cp437) {
-    Separate();
-    end_ = PutExportField(end_, cp437, csv_);
-    return *this;
-  }
-  LineFields& Number(int64_t number) {
-    Separate();
-    end_ = std::to_chars(end_, end_ + kNumberRoom, number).ptr;
-    return *this;
-  }
-  // Ends the line and starts the next one.
-  void Put() {
-    if (!output_.EndLine(end_)) throw OutputEnded();
-    Start();
-  }
-
- private:
-  static constexpr size_t kNumberRoom = 24;
-  // Room for the widest line: five fields of records and two numbers.
-  static constexpr size_t kLineRoom =
-      2 * ExportFieldRoom(kCatalogRecordLength) + 4 * kNumberRoom;
-
-  void Start() {
-    end_ = output_.LineRoom(kLineRoom);
-    first_ = true;
-  }
-  void Separate() {
-    if (!first_) *end_++ = csv_ ? ',' : '\t';
-    first_ = false;
-  }
-
-  CommandOutput& output_;
-  bool csv_;
-  char* end_ = nullptr;
-  bool first_ = true;
-};
-
-// Runs `work`; a numbered error is told in one line and gives status 2, a
-// reader that went ends the command quietly.
-template <class Work>
-int RunQuery(CommandContext& context, CommandOutput& output, Work&& work) {
-  int status;
-  try {
-    status = work();
-  } catch (const StepQuit&) {
-    context.files().CloseAll();
-    output.Error(context.ErrorText());
-    return 2;
-  } catch (const OutputEnded&) {
-    status = 0;
-  }
-  context.files().CloseAll();
-  return status;
-}
 
 // Records read at a time by the listing: about 240 KB, so that a run stays
 // in the processor's cache from its read to its lines.
@@ -115,12 +50,6 @@ bool PutRecordLines(RecordBlocks& records, CommandOutput& output, bool csv) {
   return true;
 }
 
-// A query never makes the catalogue: where there is none, it reads as an
-// empty one.
-bool NoCatalogue(CommandContext& context) {
-  return !context.files().host().Exists(kCatalogFile);
-}
-
 }  // namespace
 
 int FindCommand(CommandContext& context, CommandOutput& output,
@@ -128,7 +57,7 @@ int FindCommand(CommandContext& context, CommandOutput& output,
   return RunQuery(context, output, [&] {
     // Text the keyboard could not type matches nothing, as an empty text.
     const std::optional<std::string> typed = Cp437FromUtf8(text);
-    if (!typed || typed->empty() || NoCatalogue(context)) return 1;
+    if (!typed || typed->empty() || NoCatalogue(context, output)) return 1;
     bool found = false;
     LineFields line(output, ExportFormat::kText);
     FindRecords(context.files(), UpperCase(*typed),
@@ -151,7 +80,7 @@ int ListCommand(CommandContext& context, CommandOutput& output,
       line.Field("name").Field("disk").Field("description").Field("version");
       line.Put();
     }
-    if (NoCatalogue(context)) return 0;
+    if (NoCatalogue(context, output)) return 0;
     RecordBlocks records = OpenListing(context.files(), ListedRecords::kWhole);
     if (!PutRecordLines(records, output, format == ExportFormat::kCsv)) {
       throw OutputEnded();
@@ -163,7 +92,7 @@ int ListCommand(CommandContext& context, CommandOutput& output,
 int DuplicatesCommand(CommandContext& context, CommandOutput& output,
                       ExportFormat format) {
   return RunQuery(context, output, [&] {
-    const bool no_catalogue = NoCatalogue(context);
+    const bool no_catalogue = NoCatalogue(context, output);
     NoSortProgress progress;
     if (!no_catalogue) {
       SortWhenFlagged(context.files(), context.random(), progress, [] {});
@@ -185,11 +114,9 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
           .Field(pair.first.FileNameText())
           .Number(pair.first.disk_number)
           .Field(pair.second.FileNameText())
-          .Number(pair.second.disk_number);
-      if (format == ExportFormat::kCsv || !pair.note.empty()) {
-        line.Field(pair.note);
-      }
-      line.Put();
+          .Number(pair.second.disk_number)
+          .Field(pair.note)
+          .Put();
     });
     return 0;
   });

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/decoder_helper.h"
+#include "platform/disk_facts.h"
 
 namespace vorplex {
 
@@ -17,6 +18,12 @@ class DriveMap {
   // extension joined by "." (at most 12 characters). Raises 68, 71, 57 or
   // 72 when the drive cannot be read.
   virtual std::vector<std::string> ListRootFiles(char drive) = 0;
+  // The facts of the medium in drive 'A' or 'B' and of every file on it, in
+  // every folder, the root listing's files first in its order; with
+  // `contents`, every file is read and hashed (and an image as a whole).
+  // Raises what ListRootFiles raises, and 57 as well for a FAT that cannot
+  // be read.
+  virtual DiskFacts ReadDisk(char drive, bool contents) = 0;
   // Maps drive 'A' or 'B' to `path` from now on.
   virtual void MapDrive(char drive, std::string path) = 0;
   // Why the last listing failed, in words, where its error number does not

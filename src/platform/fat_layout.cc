@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/bad_sector_filler.h"
 #include "platform/numbered_error.h"
 
 namespace vorplex {
@@ -34,6 +35,9 @@ struct Geometry {
   uint64_t root_entries;
   uint64_t total_sectors;
   uint64_t fat_sectors;
+  uint64_t sectors_per_track = 0;
+  uint64_t heads = 0;
+  uint8_t media_byte = 0;
 };
 
 // DOS 1.x diskettes carry no parameter block: the media byte that opens
@@ -41,13 +45,13 @@ struct Geometry {
 std::optional<Geometry> Dos1xGeometry(uint8_t media) {
   switch (media) {
     case 0xFE:
-      return Geometry{512, 1, 1, 2, 64, 320, 1};  // 160 KB
+      return Geometry{512, 1, 1, 2, 64, 320, 1, 8, 1, media};  // 160 KB
     case 0xFC:
-      return Geometry{512, 1, 1, 2, 64, 360, 2};  // 180 KB
+      return Geometry{512, 1, 1, 2, 64, 360, 2, 9, 1, media};  // 180 KB
     case 0xFF:
-      return Geometry{512, 2, 1, 2, 112, 640, 1};  // 320 KB
+      return Geometry{512, 2, 1, 2, 112, 640, 1, 8, 2, media};  // 320 KB
     case 0xFD:
-      return Geometry{512, 2, 1, 2, 112, 720, 2};  // 360 KB
+      return Geometry{512, 2, 1, 2, 112, 720, 2, 9, 2, media};  // 360 KB
     default:
       return std::nullopt;
   }
@@ -76,6 +80,10 @@ Checked LayOut(const Geometry& g, const BootSector* fat32_block) {
   layout.bytes_per_sector = static_cast<uint32_t>(g.bytes_per_sector);
   layout.sectors_per_cluster = static_cast<uint32_t>(g.sectors_per_cluster);
   layout.data_offset = data_start * g.bytes_per_sector;
+  layout.media_byte = g.media_byte;
+  layout.total_sectors = static_cast<uint32_t>(g.total_sectors);
+  layout.sectors_per_track = static_cast<uint32_t>(g.sectors_per_track);
+  layout.heads = static_cast<uint32_t>(g.heads);
   uint64_t fat_bytes_needed;
   uint64_t active_fat = 0;
   if (clusters < kFat16Limit) {
@@ -104,6 +112,7 @@ Checked LayOut(const Geometry& g, const BootSector* fat32_block) {
   }
   if (fat_bytes_needed > g.fat_sectors * g.bytes_per_sector) return Fail(57);
   layout.cluster_count = static_cast<uint32_t>(clusters);
+  layout.fat_bytes = fat_bytes_needed;
   layout.fat_offset =
       (fat_start + active_fat * g.fat_sectors) * g.bytes_per_sector;
   return Checked{0, layout};
@@ -133,7 +142,8 @@ std::optional<Geometry> ParameterBlock(const BootSector& boot) {
   return Geometry{bytes_per_sector, sectors_per_cluster,
                   reserved,         fats,
                   Le16(boot, 17),   total,
-                  fat_sectors};
+                  fat_sectors,      Le16(boot, 24),
+                  Le16(boot, 26),   boot[21]};
 }
 
 // A volume whose parameter block is possible: 72 for a geometry this
@@ -143,7 +153,9 @@ Checked FromParameterBlock(const BootSector& boot, const Geometry& geometry) {
     return Fail(72);
   }
   if (geometry.fat_count > 2) return Fail(72);
-  return LayOut(geometry, Le16(boot, 22) == 0 ? &boot : nullptr);
+  Checked checked = LayOut(geometry, Le16(boot, 22) == 0 ? &boot : nullptr);
+  checked.layout.has_parameter_block = true;
+  return checked;
 }
 
 // A DOS 1.x diskette: its first FAT starts at the second sector with its
@@ -165,6 +177,7 @@ FatLayout ReadFatLayout(ImageSource& image) {
   if (image.Size() < kBootSectorSize) RaiseError(57);
   BootSector boot;
   image.Read(0, boot);
+  if (IsBadSectorFiller(boot)) RaiseError(57);
   // A possible parameter block decides alone; only without one does the
   // media byte of a DOS 1.x diskette name the geometry.
   std::optional<Geometry> geometry = ParameterBlock(boot);

@@ -7,22 +7,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/decoder_helper.h"
 #include "platform/drive_map.h"
+#include "platform/fat_layout.h"
 #include "platform/fat_reader.h"
 #include "platform/folder_lister.h"
 #include "platform/host_errors.h"
 #include "platform/image_source.h"
 #include "platform/numbered_error.h"
 #include "platform/recorded_reads.h"
+#include "platform/sha256.h"
 
 namespace vorplex {
 namespace {
 
 [[noreturn]] void RaiseDriveError(int host_errno) {
   RaiseHostError(host_errno, HostOperation::kDrive);
+}
+
+// True when `image` is a FAT volume as it stands, of a geometry the reader
+// takes or not.
+bool HoldsFatLayout(ImageSource& image) {
+  try {
+    ReadFatLayout(image);
+  } catch (const NumberedError& error) {
+    return error.number() != 57;
+  }
+  return true;
+}
+
+// The SHA-256 of the whole image, or nothing when a part of it cannot be
+// read.
+std::optional<Sha256Digest> ImageDigest(ImageSource& image) {
+  Sha256 hash;
+  std::vector<uint8_t> piece(1 << 16);
+  try {
+    for (uint64_t at = 0; at < image.Size(); at += piece.size()) {
+      std::span<uint8_t> bytes(
+          piece.data(), std::min<uint64_t>(piece.size(), image.Size() - at));
+      image.Read(at, bytes);
+      hash.Update(bytes);
+    }
+  } catch (const NumberedError&) {
+    return std::nullopt;
+  }
+  return hash.Finish();
 }
 
 // An image file or block device read in small pieces.
@@ -76,6 +109,33 @@ class HostDriveMap : public DriveMap {
 
   void MapDrive(char drive, std::string path) override {
     (drive == 'B' ? drive_b_ : drive_a_) = std::move(path);
+  }
+
+  DiskFacts ReadDisk(char drive, bool contents) override {
+    const std::string& path = drive == 'B' ? drive_b_ : drive_a_;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) RaiseDriveError(errno);
+    if (S_ISDIR(info.st_mode)) return ReadFolderDisk(path, contents);
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) RaiseError(68);
+    DeviceImageSource image(path, S_ISBLK(info.st_mode));
+    image.CheckKind();
+    if (!S_ISBLK(info.st_mode) && !HoldsFatLayout(image)) {
+      // Of an image in another form only the root listing comes back from
+      // the decoding child, so its files are known by their names alone.
+      DiskFacts facts;
+      facts.form = "decoded";
+      facts.source = path;
+      for (std::string& name : ListRootFiles(drive)) {
+        facts.files.push_back(FileNamed(std::move(name)));
+      }
+      return facts;
+    }
+    DiskFacts facts = ReadFatDisk(image, contents);
+    facts.form = S_ISBLK(info.st_mode) ? "device" : "raw";
+    facts.source = path;
+    facts.image_size = image.Size();
+    if (contents) facts.image_sha256 = ImageDigest(image);
+    return facts;
   }
 
   // The mapped path is looked at anew on every call, so a medium put in

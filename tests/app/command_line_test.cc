@@ -16,28 +16,10 @@
 #include "support/fixture_files.h"
 #include "support/test_program.h"
 #include "support/tmux_pane.h"
+#include "support/vorplex_run.h"
 
 namespace vorplex::testing {
 namespace {
-
-struct Ran {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-// The program with `arguments` (already quoted for the shell) in `folder`,
-// standard input from /dev/null.
-Ran RunVorplex(const TempFolder& folder, const std::string& arguments) {
-  const std::string status =
-      Output("cd " + Quoted(folder.path()) + " && " + Quoted(VORPLEX_BINARY) +
-             " " + arguments + " </dev/null >cli.out 2>cli.err; echo $?");
-  Ran ran{ReadText(folder.PathOf("cli.out")),
-          ReadText(folder.PathOf("cli.err")), std::stoi(status)};
-  std::filesystem::remove(folder.PathOf("cli.out"));
-  std::filesystem::remove(folder.PathOf("cli.err"));
-  return ran;
-}
 
 std::vector<std::string> Listing(const std::string& image) {
   return MakeHostDriveMap(image, "")->ListRootFiles('A');
@@ -337,7 +319,8 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(help.status, 0);
   for (const char* word :
        {"vorplex add", "--number-from-name", "--drive B", "vorplex find",
-        "--format=text|csv", "vorplex duplicates", "VORPLEX_DRIVE_A",
+        "--format=text|csv", "vorplex duplicates", "vorplex disks", "--glob",
+        "--long", "--content", "-C DIR", "VORPLEX.SQLITE", "VORPLEX_DRIVE_A",
         "VORPLEX_DRIVE_B", "VORPLEX_PRINTER", "folder", "Exit status"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
@@ -532,8 +515,10 @@ TEST(QueryCommands, DuplicatesPrintsThePairsTheFinderShows) {
               Cells(test, row, 5, 14) + "\t" + Cells(test, row, 15, 27) + "\t" +
               Cells(test, row, 28, 33) + "\t" + Cells(test, row, 34, 48) +
               "\t" + Cells(test, row, 49, 54);
+          // The note column is there on every line, empty without a note.
           const std::string note = Cells(test, row, 55, 76);
-          if (!note.empty()) line += "\t" + note.substr(note.find("<---") + 4);
+          line += "\t";
+          if (!note.empty()) line += note.substr(note.find("<---") + 4);
           shown += line + "\n";
         }
       });
@@ -552,7 +537,8 @@ TEST(QueryCommands, DuplicatesPrintsThePairsTheFinderShows) {
   EXPECT_EQ(cases_with_pairs, 3);  // all but the unsorted second catalogue
 }
 
-// Where there is no catalogue a query finds nothing and makes no file.
+// Where there is no catalogue a query finds nothing, says so and makes no
+// file.
 TEST(QueryCommands, NoCatalogueIsAnEmptyOneAndStaysAbsent) {
   TempFolder folder;
   struct Case {
@@ -560,15 +546,24 @@ TEST(QueryCommands, NoCatalogueIsAnEmptyOneAndStaysAbsent) {
     int status;
     const char* out;
   } cases[] = {{"find GAME", 1, ""},
+               {"find --glob 'GAME*'", 1, ""},
                {"list", 0, ""},
                {"list --format=csv", 0, "name,disk,description,version\n"},
-               {"duplicates", 0, ""}};
+               {"list --long --disk 1", 0, ""},
+               {"disks", 0, ""},
+               {"duplicates", 0, ""},
+               {"duplicates --content", 0, ""}};
   for (const Case& c : cases) {
     const Ran ran = RunVorplex(folder, c.arguments);
     EXPECT_EQ(ran.status, c.status) << c.arguments;
     EXPECT_EQ(ran.out, c.out) << c.arguments;
-    EXPECT_EQ(ran.err, "") << c.arguments;
+    EXPECT_EQ(ran.err,
+              "vorplex: no catalogue here (VORPLEX.DBF is not in this "
+              "folder)\n")
+        << c.arguments;
     EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kCatalogFile)))
+        << c.arguments;
+    EXPECT_FALSE(std::filesystem::exists(folder.PathOf("VORPLEX.SQLITE")))
         << c.arguments;
   }
 }

@@ -10,8 +10,8 @@ namespace {
 
 // A request as one line of text, so that a table can state it.
 std::string Describe(const CommandRequest& request) {
-  static const char* const kCommands[] = {"add",        "find", "list",
-                                          "duplicates", "help", "version"};
+  static const char* const kCommands[] = {
+      "add", "find", "list", "disks", "duplicates", "help", "version"};
   std::string text = kCommands[static_cast<int>(request.command)];
   if (request.command == Command::kAdd) {
     static const char* const kNumbering[] = {"after-largest", "from ",
@@ -23,11 +23,16 @@ std::string Describe(const CommandRequest& request) {
     text += std::string(" drive ") + request.drive;
     for (const std::string& path : request.paths) text += " [" + path + "]";
   }
-  if (request.command == Command::kFind) text += " [" + request.text + "]";
-  if (request.command == Command::kList ||
+  if (request.command == Command::kFind) {
+    text += (request.glob ? " glob [" : " [") + request.text + "]";
+  }
+  if (request.command == Command::kList || request.command == Command::kDisks ||
       request.command == Command::kDuplicates) {
     text += request.format == ExportFormat::kCsv ? " csv" : " text";
   }
+  if (request.long_listing) text += " long";
+  if (request.disk) text += " disk " + std::to_string(*request.disk);
+  if (request.by_content) text += " content";
   return text;
 }
 
@@ -52,6 +57,13 @@ TEST(ParseCommandLine, ReadsEveryCommandAndOption) {
       {{"list", "--format=csv"}, "list csv"},
       {{"duplicates", "--format", "text"}, "duplicates text"},
       {{"duplicates", "--format=csv"}, "duplicates csv"},
+      {{"find", "--glob", "GAME?.*"}, "find glob [GAME?.*]"},
+      {{"find", "--glob=*.[ch]"}, "find glob [*.[ch]]"},
+      {{"list", "--long", "--disk", "-3"}, "list text long disk -3"},
+      {{"list", "--disk=12", "--format=csv"}, "list csv disk 12"},
+      {{"disks"}, "disks text"},
+      {{"disks", "--format", "csv"}, "disks csv"},
+      {{"duplicates", "--content", "--format=csv"}, "duplicates csv content"},
       {{"--help"}, "help"},
       {{"-h"}, "help"},
       {{"list", "--help"}, "help"},
@@ -73,7 +85,13 @@ TEST(ParseCommandLine, MistakesGiveOneLineEach) {
   const std::vector<Case> cases = {
       {{"frob"}, "unknown command 'frob'"},
       {{"--frob"}, "unknown option '--frob'"},
-      {{"list", "--disk", "3"}, "unknown option '--disk'"},
+      {{"disks", "--disk", "3"}, "unknown option '--disk'"},
+      {{"disks", "--long"}, "unknown option '--long'"},
+      {{"list", "--content"}, "unknown option '--content'"},
+      {{"find", "--glob"}, "option --glob needs a value"},
+      {{"find", "--glob", "A*", "B*"}, "find --glob needs exactly one PATTERN"},
+      {{"list", "--disk", "x"},
+       "--disk needs a whole number from -32768 to 32767, not 'x'"},
       {{"find", "--format=csv", "x"}, "unknown option '--format=csv'"},
       {{"add"}, "add needs the path of at least one diskette or image"},
       {{"add", "--disk"}, "option --disk needs a value"},

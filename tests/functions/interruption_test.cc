@@ -161,6 +161,14 @@ class PathDrives : public DriveMap {
     if (path_ == "BAD") RaiseError(57);
     return listings_.at(path_);
   }
+  DiskFacts ReadDisk(char drive, bool contents) override {
+    DiskFacts facts;
+    facts.contents_read = contents;
+    for (std::string& name : ListRootFiles(drive)) {
+      facts.files.push_back(FileNamed(std::move(name)));
+    }
+    return facts;
+  }
   void MapDrive(char /*drive*/, std::string path) override {
     path_ = std::move(path);
   }

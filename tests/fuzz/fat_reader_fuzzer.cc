@@ -1,6 +1,7 @@
 // Any bytes as a diskette image: the root listing either comes back as
-// short, distinct, printable names or fails with 57 or 72; nothing is read
-// outside the image and no chain is followed for ever.
+// short, distinct, printable names or fails with 57 or 72, and so does the
+// full listing with the files' contents; nothing is read outside the image
+// and no chain is followed for ever.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c < 0x20) std::abort();
       }
       if (!seen.insert(name).second) std::abort();  // a name listed twice
+    }
+  } catch (const vorplex::NumberedError& error) {
+    if (error.number() != 57 && error.number() != 72) std::abort();
+  }
+  try {
+    for (const vorplex::FileFacts& file :
+         vorplex::ReadFatDisk(image, true).files) {
+      if (file.name.empty() || file.name.size() > 12) std::abort();
     }
   } catch (const vorplex::NumberedError& error) {
     if (error.number() != 57 && error.number() != 72) std::abort();

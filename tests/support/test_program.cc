@@ -57,6 +57,19 @@ std::vector<std::string> FakeDriveMap::ListRootFiles(char drive) {
   return found->second;
 }
 
+DiskFacts FakeDriveMap::ReadDisk(char drive, bool contents) {
+  std::vector<std::string> names = ListRootFiles(drive);
+  auto found = disks.find(drive);
+  if (found != disks.end()) return found->second;
+  DiskFacts facts;
+  facts.form = "raw";
+  facts.contents_read = contents;
+  for (std::string& name : names) {
+    facts.files.push_back(FileNamed(std::move(name)));
+  }
+  return facts;
+}
+
 TestProgram::TestProgram()
     : files(MakePosixHostFiles(folder.path())),
       program(Devices{terminal, printer, drives, *files}) {

@@ -58,6 +58,8 @@ class RecordingPrinterPort : public PrinterPort {
 class FakeDriveMap : public DriveMap {
  public:
   std::vector<std::string> ListRootFiles(char drive) override;
+  // The listing's names as the files of a disk, or the facts the test set.
+  DiskFacts ReadDisk(char drive, bool contents) override;
   void MapDrive(char drive, std::string path) override {
     mapped[drive] = std::move(path);
   }
@@ -65,6 +67,7 @@ class FakeDriveMap : public DriveMap {
   std::map<char, std::string> mapped;
 
   std::map<char, std::vector<std::string>> listings;
+  std::map<char, DiskFacts> disks;
   // Errors raised by the next listings, one per call, before the listing.
   std::vector<int> errors;
   std::vector<char> asked;

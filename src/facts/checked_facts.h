@@ -1,0 +1,49 @@
+// The facts that hold for the catalogue as it is: those of each disk whose
+// records still have the fingerprint its facts were stored with.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "facts/facts_store.h"
+
+namespace vorplex {
+
+class FileTable;
+
+struct CheckedFacts {
+  // Every disk number of the catalogue with its count of records.
+  std::map<int16_t, int64_t> record_counts;
+  // The stored disks whose facts hold, by number.
+  std::map<int16_t, StoredDisk> disks;
+};
+
+// Reads the catalogue (as file 1, left open) once for its disks and their
+// fingerprints and keeps the stored disks that match.
+CheckedFacts CheckFacts(FileTable& files, FactsStore& store);
+
+// The files of the disks whose facts hold that can be records of the
+// catalogue (neither hidden nor system), each given once to the record of
+// its disk and name that asks for it first.
+class RecordFacts {
+ public:
+  // Takes the files of `store` on the disks of `checked`.
+  RecordFacts(FactsStore& store, const CheckedFacts& checked);
+  // The facts of the next record of `disk` named `name` (blank-trimmed);
+  // null when none are known.
+  const FileFacts* Next(int16_t disk, std::string_view name);
+
+ private:
+  struct Queue {
+    std::vector<FileFacts> files;
+    size_t next = 0;
+  };
+  // By the disk's number (two bytes) followed by the name.
+  std::unordered_map<std::string, Queue> by_name_;
+};
+
+}  // namespace vorplex

@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,7 +68,7 @@ bool AllowReading(int ruleset, int fd) {
 }
 
 // Whether this kernel lets the user make user namespaces.
-bool UserNamespacesAllowed() {
+bool UserNamespacesAllowedBySettings() {
   for (const char* setting : {"/proc/sys/user/max_user_namespaces",
                               "/proc/sys/kernel/unprivileged_userns_clone"}) {
     std::ifstream in(setting);
@@ -77,6 +78,24 @@ bool UserNamespacesAllowed() {
   }
   return true;
 }
+
+}  // namespace
+
+bool UserNamespacesWork() {
+  if (!UserNamespacesAllowedBySettings()) return false;
+  // The settings are not all: a process in a chroot, or one a container
+  // forbids it, still fails. A child tries it.
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : 1);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
 
 bool WriteFile(const char* path, const std::string& text) {
   const int fd = open(path, O_WRONLY | O_CLOEXEC);
@@ -115,7 +134,8 @@ bool BindReadOnly(const std::string& source, const std::string& root,
 
 ChildFileAccess::ChildFileAccess(bool landlock)
     : landlock_abi_(landlock ? LandlockAbi() : 0),
-      namespaces_(UserNamespacesAllowed()),
+      // Only asked where Landlock is missing: the answer costs a fork.
+      namespaces_(landlock_abi_ == 0 && UserNamespacesWork()),
       library_files_(LibraryFiles()) {}
 
 bool ChildFileAccess::Apply(int input_fd) const {

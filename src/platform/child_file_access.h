@@ -7,6 +7,10 @@
 
 namespace vorplex {
 
+// Whether this process may make a user namespace with a mount namespace in
+// it (the stand-in for Landlock).
+bool UserNamespacesWork();
+
 // Prepared before the fork: which confinement of files this kernel offers
 // and the library's own files; the child only applies it. Landlock where
 // the kernel has it, else an empty mount namespace inside a user namespace

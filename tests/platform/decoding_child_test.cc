@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_file_access.h"
 #include "platform/child_sandbox.h"
 #include "platform/decoder_helper.h"
 #include "platform/drive_map.h"
@@ -73,6 +74,8 @@ TEST(DecodingChild, HoldsOnlyItsOwnFilesAndReachesNothingElse) {
   ASSERT_GE(inherited, 0);
   DecoderHelper helper(TestDecoders());
   for (bool landlock : {true, false}) {
+    // In a chroot or a container, say, where no user namespace may be made.
+    if (!landlock && !UserNamespacesWork()) continue;
     int input = open(asked.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(input, 0);
     ChildLimits limits;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_file_access.h"
 #include "platform/child_sandbox.h"
 #include "platform/decoder_helper.h"
 #include "platform/drive_map.h"
@@ -38,7 +39,9 @@ TEST(ImageForms, EachFormListsWhatThePlainImageLists) {
         "fat12.imd.gz"}) {
     auto drives = MakeHostDriveMap(Fixture(name), "");
     EXPECT_EQ(drives->ListRootFiles('A'), plain) << name;
-    // The same with the child's files confined by a mount namespace.
+    // The same with the child's files confined by a mount namespace, where
+    // one may be made.
+    if (!UserNamespacesWork()) continue;
     ChildLimits limits;
     limits.landlock = false;
     auto confined =

@@ -27,6 +27,10 @@ TEST(ProcessorFeatures, TheWidePathNeedsEveryFeatureItIsBuiltFor) {
   if (Output("command -v qemu-x86_64 >/dev/null && echo yes") != "yes\n") {
     GTEST_SKIP() << "qemu-x86_64 (Debian: qemu-user) is not installed";
   }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' shadow memory does not fit the emulator's address space.
+  GTEST_SKIP() << "a sanitizer's build does not run on the emulator";
+#endif
   ASSERT_EQ(PathOnEmulated("max"), "wide\n");
   // Each feature of the wide paths missing in turn (the emulator names
   // LZCNT's flag "abm"). Without BMI1 the C library itself cannot start

@@ -7,6 +7,7 @@
 #include "platform/fat_directory.h"
 #include "platform/fat_reader.h"
 #include "platform/fat_volume.h"
+#include "platform/numbered_error.h"
 #include "platform/sha256.h"
 
 namespace vorplex {
@@ -205,6 +206,13 @@ class DiskWalk {
 
 DiskFacts ReadFatDisk(ImageSource& image, bool contents) {
   FatVolume volume(image);
+  // The whole FAT is read for the free space: one that the image does not
+  // hold ends the listing before anything is sized by its clusters.
+  const FatLayout& layout = volume.layout();
+  if (layout.fat_offset > image.Size() ||
+      layout.fat_bytes > image.Size() - layout.fat_offset) {
+    RaiseError(57);
+  }
   return DiskWalk(volume, contents).Read();
 }
 

@@ -453,6 +453,22 @@ TEST(FatDisk, ChainsThatCrossAreReadOnce) {
   }
 }
 
+// A FAT that the image does not hold ends the full listing at once: nothing
+// but the boot sector is read, and nothing is sized by its clusters.
+TEST(FatDisk, AFatBeyondTheImageEndsTheListingAtOnce) {
+  std::vector<uint8_t> bytes = LoadFixture("fat32.img");
+  bytes.resize(8192);
+  WatchedImage image(bytes);
+  int error = 0;
+  try {
+    ReadFatDisk(image, true);
+  } catch (const NumberedError& raised) {
+    error = raised.number();
+  }
+  EXPECT_EQ(error, 57);
+  EXPECT_EQ(image.ranges, (std::vector<std::pair<uint64_t, size_t>>{{0, 512}}));
+}
+
 // Damage to the bytes the full listing reads: it stays inside the image,
 // comes to an end and raises only drive errors.
 TEST(FatDisk, SurvivesDamageToWhatItReads) {

@@ -119,14 +119,15 @@ void ReadRootSlots(FatVolume& volume, FatTable& table,
 }
 
 void ReadFolderSlots(FatVolume& volume, FatTable& table, uint32_t first_cluster,
+                     std::vector<bool>& read,
                      const std::function<bool(const DirectorySlot&)>& take,
                      const std::function<void(uint64_t)>& unreadable) {
   const FatLayout& layout = volume.layout();
   std::vector<uint8_t> sector(layout.bytes_per_sector);
   uint64_t slots_read = 0;
-  std::unordered_set<uint32_t> visited;
   for (uint32_t cluster = first_cluster;
-       volume.IsDataCluster(cluster) && visited.insert(cluster).second;) {
+       volume.IsDataCluster(cluster) && !read[cluster];) {
+    read[cluster] = true;
     uint64_t start = volume.ClusterOffset(cluster);
     for (uint64_t at = 0; at < volume.ClusterBytes(); at += sector.size()) {
       if (!volume.ReadData(start + at, sector)) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/fat_volume.h"
 
@@ -41,8 +42,11 @@ void ReadRootSlots(FatVolume& volume, FatTable& table,
 
 // The same for the folder whose chain starts at `first_cluster`, which is
 // not the root: a sector that cannot be read is given to `unreadable` (its
-// number) and skipped; a broken chain ends the folder.
+// number) and skipped; a broken chain ends the folder, and so does a
+// cluster marked in `read` (clusters of folders read before), where each
+// cluster it reads is marked.
 void ReadFolderSlots(FatVolume& volume, FatTable& table, uint32_t first_cluster,
+                     std::vector<bool>& read,
                      const std::function<bool(const DirectorySlot&)>& take,
                      const std::function<void(uint64_t)>& unreadable);
 

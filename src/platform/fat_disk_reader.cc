@@ -7,6 +7,7 @@
 #include "platform/fat_directory.h"
 #include "platform/fat_reader.h"
 #include "platform/fat_volume.h"
+#include "platform/numbered_error.h"
 #include "platform/sha256.h"
 
 namespace vorplex {
@@ -49,7 +50,11 @@ const char* FatTypeName(FatType type) {
 class DiskWalk {
  public:
   DiskWalk(FatVolume& volume, bool contents)
-      : volume_(volume), table_(volume), contents_(contents) {}
+      : volume_(volume),
+        table_(volume),
+        contents_(contents),
+        folder_clusters_(volume.layout().cluster_count + size_t{2}),
+        data_clusters_(contents ? folder_clusters_.size() : 0) {}
 
   DiskFacts Read() && {
     facts_.contents_read = contents_;
@@ -123,9 +128,10 @@ class DiskWalk {
                    const std::string& parent, int depth) {
     if (depth > kMaxFolderDepth) return;
     for (const DirectorySlot& folder : folders) {
-      // A folder's chain is read once, so no loop of folders is followed.
+      // A cluster of folders is read once, so no loop of folders is
+      // followed and no chain is walked twice.
       if (!volume_.IsDataCluster(folder.first_cluster) ||
-          !folders_read_.insert(folder.first_cluster).second) {
+          folder_clusters_[folder.first_cluster]) {
         continue;
       }
       std::string path =
@@ -133,7 +139,7 @@ class DiskWalk {
       std::vector<DirectorySlot> inner;
       names_in_folder_.clear();
       ReadFolderSlots(
-          volume_, table_, folder.first_cluster,
+          volume_, table_, folder.first_cluster, folder_clusters_,
           [&](const DirectorySlot& slot) {
             Take(slot, path, inner);
             return true;
@@ -151,15 +157,17 @@ class DiskWalk {
     FileContent content;
     Sha256 hash;
     std::vector<uint8_t> sector(sector_size);
-    std::unordered_set<uint32_t> visited;
     bool broken = false;
     uint64_t remaining = slot.size;
     for (uint32_t cluster = slot.first_cluster; remaining > 0;
          cluster = table_.Entry(cluster)) {
-      if (!volume_.IsDataCluster(cluster) || !visited.insert(cluster).second) {
+      // A cluster already read (a loop, or a chain crossing another file's)
+      // is damage: so no chain is walked twice, whatever the image holds.
+      if (!volume_.IsDataCluster(cluster) || data_clusters_[cluster]) {
         broken = true;
         break;
       }
+      data_clusters_[cluster] = true;
       uint64_t start = volume_.ClusterOffset(cluster);
       for (uint64_t at = 0; at < volume_.ClusterBytes() && remaining > 0;
            at += sector_size) {
@@ -189,13 +197,22 @@ class DiskWalk {
   bool contents_;
   DiskFacts facts_;
   std::unordered_set<std::string> names_in_folder_;
-  std::unordered_set<uint32_t> folders_read_;
+  // The data clusters read, of folders and of files' contents.
+  std::vector<bool> folder_clusters_;
+  std::vector<bool> data_clusters_;
 };
 
 }  // namespace
 
 DiskFacts ReadFatDisk(ImageSource& image, bool contents) {
   FatVolume volume(image);
+  // The whole FAT is read for the free space: one that the image does not
+  // hold ends the listing before anything is sized by its clusters.
+  const FatLayout& layout = volume.layout();
+  if (layout.fat_offset > image.Size() ||
+      layout.fat_bytes > image.Size() - layout.fat_offset) {
+    RaiseError(57);
+  }
   return DiskWalk(volume, contents).Read();
 }
 

@@ -35,7 +35,7 @@ TEST(BashCompletion, OffersTheCommandsAndTheirOptions) {
     const char* offered;
   } cases[] = {
       {"vorplex d", "disks\nduplicates\n"},
-      {"vorplex -C /tmp li", "list\n"},
+      {"vorplex -C some/folder li", "list\n"},
       {"vorplex list --", "--disk\n--long\n--format=\n--help\n"},
       {"vorplex duplicates --c", "--content\n"},
       {"vorplex find --", "--glob\n--help\n"},

@@ -289,13 +289,14 @@ TEST_F(FactsCommands, AReadOnlyFolderIsReadAlone) {
   const std::vector<std::string> before = entries();
   EXPECT_EQ(before, (std::vector<std::string>{kCatalogFile, kFactsFile}))
       << "a query leaves no file behind";
+  TempFolder outside;  // for the output, where the program may write
+  const std::string out = outside.PathOf("list.out");
   const std::string status =
       Output("cd " + Quoted(folder_.path()) + " && " + mount + " " +
-             Quoted(VORPLEX_BINARY) +
-             " list --long >/tmp/vorplex-ro.out 2>&1; echo $?");
+             Quoted(VORPLEX_BINARY) + " list --long >" + Quoted(out) +
+             " 2>&1; echo $?");
   EXPECT_EQ(status, "0\n");
-  EXPECT_EQ(ReadText("/tmp/vorplex-ro.out"), listing);
-  std::filesystem::remove("/tmp/vorplex-ro.out");
+  EXPECT_EQ(ReadText(out), listing);
   EXPECT_EQ(entries(), before);
 }
 

@@ -404,6 +404,71 @@ TEST(FatDisk, FillerInAFolderLosesThatFolderOnly) {
   EXPECT_EQ(facts.unreadable_sectors.size(), 1u);
 }
 
+// A FAT12 entry of the FAT at `fat` set to `value`.
+void SetFat12Entry(std::vector<uint8_t>& bytes, size_t fat, uint32_t cluster,
+                   uint32_t value) {
+  const size_t at = fat + cluster * 3 / 2;
+  if (cluster % 2 == 0) {
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>((bytes[at + 1] & 0xF0) | value >> 8);
+  } else {
+    bytes[at] = static_cast<uint8_t>((bytes[at] & 0x0F) | (value & 0x0F) << 4);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 4);
+  }
+}
+
+// Every slot of the root names the same chain through the whole volume, as
+// files of the largest size or as folders: each cluster is read once at
+// most, so the listing ends after one pass over the volume, not one a slot.
+TEST(FatDisk, ChainsThatCrossAreReadOnce) {
+  for (uint8_t attributes : {uint8_t{0x20}, uint8_t{0x10}}) {
+    std::vector<uint8_t> bytes = LoadFixture("facts.img");
+    const size_t fat = 512, root = 5 * 512, data = 12 * 512, clusters = 354;
+    // The volume whole, its data all deleted slots: no folder ends early.
+    bytes.resize(data);
+    bytes.resize(368640, 0xE5);
+    for (uint32_t cluster = 2; cluster < clusters + 1; ++cluster) {
+      SetFat12Entry(bytes, fat, cluster, cluster + 1);
+    }
+    SetFat12Entry(bytes, fat, clusters + 1, 0xFFF);
+    for (size_t slot = 0; slot < 112; ++slot) {
+      uint8_t* entry = bytes.data() + root + slot * 32;
+      std::string name = "F" + std::to_string(1000 + slot).substr(1);
+      name.resize(8, ' ');
+      std::copy(name.begin(), name.end(), entry);
+      std::copy_n("BIN", 3, entry + 8);
+      entry[11] = attributes;
+      entry[26] = 2;  // first cluster
+      entry[27] = 0;
+      std::fill_n(entry + 28, 4, uint8_t{0x7F});  // size
+    }
+    WatchedImage image(bytes);
+    DiskFacts facts = ReadFatDisk(image, true);
+    if (attributes == 0x20) {
+      ASSERT_EQ(facts.files.size(), 112u);
+      for (const FileFacts& file : facts.files) {
+        EXPECT_EQ(file.content.state, FileContent::State::kUnreadable);
+      }
+    }
+  }
+}
+
+// A FAT that the image does not hold ends the full listing at once: nothing
+// but the boot sector is read, and nothing is sized by its clusters.
+TEST(FatDisk, AFatBeyondTheImageEndsTheListingAtOnce) {
+  std::vector<uint8_t> bytes = LoadFixture("fat32.img");
+  bytes.resize(8192);
+  WatchedImage image(bytes);
+  int error = 0;
+  try {
+    ReadFatDisk(image, true);
+  } catch (const NumberedError& raised) {
+    error = raised.number();
+  }
+  EXPECT_EQ(error, 57);
+  EXPECT_EQ(image.ranges, (std::vector<std::pair<uint64_t, size_t>>{{0, 512}}));
+}
+
 // Damage to the bytes the full listing reads: it stays inside the image,
 // comes to an end and raises only drive errors.
 TEST(FatDisk, SurvivesDamageToWhatItReads) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench_files.h"
-#include "platform/drive_map.h"
+#include "platform/drives/drive_map.h"
 #include "process_run.h"
 #include "support/fixture_files.h"
 #include "support/test_program.h"

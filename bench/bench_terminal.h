@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/screen_writer.h"
-#include "platform/terminal.h"
+#include "platform/terminal/screen_writer.h"
+#include "platform/terminal/terminal.h"
 
 namespace vorplex::bench {
 

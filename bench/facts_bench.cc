@@ -16,7 +16,7 @@
 #include "catalog_generator.h"
 #include "facts/facts_store.h"
 #include "facts/records_fingerprint.h"
-#include "platform/sha256.h"
+#include "platform/drives/sha256.h"
 #include "process_run.h"
 #include "support/test_program.h"
 

@@ -19,8 +19,8 @@
 #include "catalog/record_blocks.h"
 #include "catalog/records.h"
 #include "catalog/sort_catalog.h"
-#include "platform/host_errors.h"
-#include "platform/processor_features.h"
+#include "platform/base/host_errors.h"
+#include "platform/base/processor_features.h"
 #include "shell/printer_channel.h"
 
 namespace vorplex::bench {

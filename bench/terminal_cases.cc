@@ -16,7 +16,7 @@
 #include "catalog/sort_catalog.h"
 #include "functions/duplicate_finder.h"
 #include "functions/search_catalog.h"
-#include "platform/host_terminal.h"
+#include "platform/terminal/host_terminal.h"
 #include "pty_run.h"
 #include "shell/error_handlers.h"
 #include "shell/window.h"

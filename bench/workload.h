@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "bench_terminal.h"
-#include "platform/drive_map.h"
-#include "platform/host_files.h"
-#include "platform/printer_port.h"
+#include "platform/drives/drive_map.h"
+#include "platform/files/host_files.h"
+#include "platform/printer/printer_port.h"
 #include "shell/session.h"
 #include "support/test_program.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/decoder_zygote.h"
+#include "platform/drives/decoder_zygote.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

@@ -1,6 +1,6 @@
 #include "app/command_context.h"
 
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
 #include "shell/error_messages.h"
 
 namespace vorplex {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host_files.h"
+#include "platform/files/host_files.h"
 #include "shell/file_table.h"
 #include "shell/pseudo_random.h"
 #include "shell/traps.h"

@@ -9,8 +9,8 @@
 
 #include "app/command_help.h"
 #include "app/commands.h"
-#include "platform/folder_lock.h"
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
+#include "platform/files/folder_lock.h"
 
 namespace vorplex {
 namespace {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/whole_transfer.h"
+#include "platform/base/whole_transfer.h"
 
 namespace vorplex {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/command_context.h"
 #include "app/command_output.h"
 #include "app/command_request.h"
-#include "platform/drive_map.h"
+#include "platform/drives/drive_map.h"
 
 namespace vorplex {
 

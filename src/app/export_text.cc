@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "catalog/records.h"
-#include "platform/cp437_glyphs.h"
-#include "platform/processor_features.h"
-#include "platform/utf8.h"
+#include "platform/base/processor_features.h"
+#include "platform/base/utf8.h"
+#include "platform/terminal/cp437_glyphs.h"
 #include "shell/number_text.h"
 
 #ifdef VORPLEX_HAS_WIDE_PATH

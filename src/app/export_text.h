@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "catalog/records.h"
-#include "platform/processor_features.h"
+#include "platform/base/processor_features.h"
 
 namespace vorplex {
 

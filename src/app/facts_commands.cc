@@ -14,7 +14,7 @@
 #include "catalog/catalog_listing.h"
 #include "facts/checked_facts.h"
 #include "facts/facts_store.h"
-#include "platform/sha256.h"
+#include "platform/drives/sha256.h"
 #include "shell/text.h"
 
 namespace vorplex {

@@ -14,13 +14,13 @@
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
-#include "platform/drive_map.h"
-#include "platform/folder_lock.h"
-#include "platform/host_files.h"
-#include "platform/host_terminal.h"
-#include "platform/printer_port.h"
-#include "platform/standard_descriptors.h"
-#include "platform/terminal_charset.h"
+#include "platform/base/standard_descriptors.h"
+#include "platform/drives/drive_map.h"
+#include "platform/files/folder_lock.h"
+#include "platform/files/host_files.h"
+#include "platform/printer/printer_port.h"
+#include "platform/terminal/host_terminal.h"
+#include "platform/terminal/terminal_charset.h"
 #include "shell/session.h"
 
 namespace vorplex {

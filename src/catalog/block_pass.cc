@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/helper_thread.h"
+#include "platform/base/helper_thread.h"
 
 namespace vorplex {
 namespace {

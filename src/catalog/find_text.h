@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/processor_features.h"
+#include "platform/base/processor_features.h"
 
 namespace vorplex {
 

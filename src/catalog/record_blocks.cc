@@ -7,7 +7,7 @@
 
 #include "catalog/block_pass.h"
 #include "catalog/find_text.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace vorplex {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_facts.h"
+#include "platform/drives/disk_facts.h"
 
 namespace vorplex {
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "catalog/records.h"
-#include "platform/sha256.h"
+#include "platform/drives/sha256.h"
 
 namespace vorplex {
 namespace {

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string_view>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "shell/number_text.h"
 #include "shell/printer_channel.h"
 #include "shell/screen_buffer.h"

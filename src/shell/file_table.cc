@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
 
 namespace vorplex {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "platform/files/host_files.h"
 #include "shell/traps.h"
 
 namespace vorplex {

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "shell/console.h"
 
 namespace vorplex {

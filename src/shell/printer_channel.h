@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer_port.h"
-#include "platform/processor_features.h"
+#include "platform/base/processor_features.h"
+#include "platform/printer/printer_port.h"
 #include "shell/traps.h"
 
 namespace vorplex {

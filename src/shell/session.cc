@@ -1,6 +1,6 @@
 #include "shell/session.h"
 
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
 
 namespace vorplex {
 

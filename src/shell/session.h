@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/drive_map.h"
-#include "platform/host_files.h"
-#include "platform/printer_port.h"
-#include "platform/terminal.h"
+#include "platform/drives/drive_map.h"
+#include "platform/files/host_files.h"
+#include "platform/printer/printer_port.h"
+#include "platform/terminal/terminal.h"
 #include "shell/console.h"
 #include "shell/file_table.h"
 #include "shell/keyboard.h"

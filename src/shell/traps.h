@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
 
 namespace vorplex {
 

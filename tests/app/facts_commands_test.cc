@@ -11,7 +11,7 @@
 
 #include "facts/facts_store.h"
 #include "facts/records_fingerprint.h"
-#include "platform/drive_map.h"
+#include "platform/drives/drive_map.h"
 #include "support/fixture_files.h"
 #include "support/test_program.h"
 #include "support/tmux_pane.h"

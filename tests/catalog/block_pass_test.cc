@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/helper_thread.h"
+#include "platform/base/helper_thread.h"
 #include "support/no_threads_to_spare.h"
 #include "support/thread_signals.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "facts/records_fingerprint.h"
-#include "platform/fat_reader.h"
-#include "platform/image_source.h"
-#include "platform/sha256.h"
+#include "platform/drives/fat_reader.h"
+#include "platform/drives/image_source.h"
+#include "platform/drives/sha256.h"
 #include "support/fixture_files.h"
 #include "support/test_program.h"
 

@@ -32,8 +32,8 @@
 #include "functions/add_or_update_disk.h"
 #include "functions/duplicate_finder.h"
 #include "functions/record_editor.h"
-#include "platform/drive_map.h"
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
+#include "platform/drives/drive_map.h"
 #include "support/fault_injection_host_files.h"
 #include "support/test_program.h"
 

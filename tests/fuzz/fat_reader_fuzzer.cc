@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "platform/fat_reader.h"
-#include "platform/image_source.h"
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
+#include "platform/drives/fat_reader.h"
+#include "platform/drives/image_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vorplex::MemoryImageSource image(std::span<const uint8_t>(data, size));

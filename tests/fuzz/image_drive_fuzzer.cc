@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_sandbox.h"
-#include "platform/decoding_child.h"
-#include "platform/diskette_image_decoder.h"
-#include "platform/fat_reader.h"
-#include "platform/image_source.h"
-#include "platform/numbered_error.h"
-#include "platform/recorded_reads.h"
+#include "platform/base/numbered_error.h"
+#include "platform/drives/child_sandbox.h"
+#include "platform/drives/decoding_child.h"
+#include "platform/drives/diskette_image_decoder.h"
+#include "platform/drives/fat_reader.h"
+#include "platform/drives/image_source.h"
+#include "platform/drives/recorded_reads.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/msa_image.h"
+#include "platform/drives/msa_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto image = vorplex::DecodeMsaImage(std::span<const uint8_t>(data, size));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalog/records.h"
-#include "platform/printer_port.h"
+#include "platform/printer/printer_port.h"
 #include "shell/session.h"
 #include "support/test_program.h"
 

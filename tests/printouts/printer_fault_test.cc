@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/printer_port.h"
+#include "platform/printer/printer_port.h"
 #include "printouts/listing_printout.h"
 #include "shell/error_handlers.h"
 #include "shell/session.h"

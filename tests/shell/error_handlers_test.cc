@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalog/records.h"
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
 #include "support/fault_injection_host_files.h"
 #include "support/test_program.h"
 

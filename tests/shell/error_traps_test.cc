@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
 #include "shell/traps.h"
 
 namespace vorplex {

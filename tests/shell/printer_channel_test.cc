@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_printer_ports.h"
+#include "platform/printer/host_printer_ports.h"
 #include "shell/console.h"
 #include "shell/error_handlers.h"
 #include "support/test_program.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/host_errors.h"
-#include "platform/host_files.h"
+#include "platform/base/host_errors.h"
+#include "platform/files/host_files.h"
 
 namespace vorplex::testing {
 

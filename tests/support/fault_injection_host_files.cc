@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host_errors.h"
+#include "platform/base/host_errors.h"
 
 namespace vorplex::testing {
 namespace {

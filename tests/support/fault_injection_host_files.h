@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/host_files.h"
+#include "platform/files/host_files.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/drive_map.h"
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
+#include "platform/drives/drive_map.h"
 
 namespace vorplex::testing {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/main_menu.h"
-#include "platform/numbered_error.h"
+#include "platform/base/numbered_error.h"
 #include "shell/error_handlers.h"
 
 namespace vorplex::testing {

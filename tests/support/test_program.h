@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "catalog/records.h"
-#include "platform/drive_map.h"
-#include "platform/host_files.h"
-#include "platform/printer_port.h"
+#include "platform/drives/drive_map.h"
+#include "platform/files/host_files.h"
+#include "platform/printer/printer_port.h"
 #include "shell/session.h"
 #include "support/scripted_terminal.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/helper_thread.h"
+#include "platform/base/helper_thread.h"
 
 namespace vorplex::testing {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal_test_screen.h"
+#include "platform/terminal/terminal_test_screen.h"
 
 namespace vorplex::testing {
 

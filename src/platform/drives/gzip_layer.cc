@@ -1,0 +1,130 @@
+#include "platform/drives/gzip_layer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "platform/base/numbered_error.h"
+#include "platform/drives/decoding_child.h"
+
+namespace vorplex {
+namespace {
+
+constexpr size_t kBlock = 1 << 16;
+
+bool IsPadding(Bytef byte) { return byte == 0 || byte == 0x1a; }
+
+// Reads up to `size` bytes of `fd` at `offset`; 0 at its end, -1 on error.
+ssize_t ReadAt(int fd, void* data, size_t size, off_t offset) {
+  ssize_t got;
+  do {
+    got = pread(fd, data, size, offset);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+}  // namespace
+
+bool IsGzipStream(int fd) {
+  std::array<uint8_t, 2> magic{};
+  return ReadAt(fd, magic.data(), magic.size(), 0) == 2 && magic[0] == 0x1f &&
+         magic[1] == 0x8b;
+}
+
+GzipImageSource::GzipImageSource(int fd, uint64_t max_size)
+    : fd_(fd), max_size_(max_size), input_(kBlock), output_(kBlock) {
+  ready_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK;
+  failed_ = !ready_;
+}
+
+GzipImageSource::~GzipImageSource() {
+  if (ready_) inflateEnd(&stream_);
+}
+
+bool GzipImageSource::NextBlock(std::span<const uint8_t>& block) {
+  while (!ended_ && !failed_) {
+    if (stream_.avail_in == 0 && !output_full_) {
+      const ssize_t got = ReadAt(fd_, input_.data(), input_.size(),
+                                 static_cast<off_t>(input_offset_));
+      if (got <= 0) {
+        // The end of the file: it must come between members.
+        failed_ = got < 0 || in_member_;
+        ended_ = !failed_;
+        break;
+      }
+      input_offset_ += got;
+      stream_.next_in = input_.data();
+      stream_.avail_in = static_cast<uInt>(got);
+    }
+    if (!in_member_) {
+      // Padding, or the next member: nothing may follow padding.
+      while (stream_.avail_in > 0 && IsPadding(*stream_.next_in)) {
+        ++stream_.next_in;
+        --stream_.avail_in;
+        padded_ = true;
+      }
+      if (stream_.avail_in == 0) continue;
+      failed_ = padded_ || inflateReset(&stream_) != Z_OK;
+      if (failed_) break;
+      in_member_ = true;
+    }
+    stream_.next_out = output_.data();
+    stream_.avail_out = static_cast<uInt>(output_.size());
+    const int status = inflate(&stream_, Z_NO_FLUSH);
+    output_full_ = status == Z_OK && stream_.avail_out == 0;
+    if (status == Z_BUF_ERROR && stream_.avail_in == 0) continue;
+    if (status != Z_OK && status != Z_STREAM_END) {
+      failed_ = true;
+      break;
+    }
+    if (status == Z_STREAM_END) in_member_ = false;
+    const size_t made = output_.size() - stream_.avail_out;
+    produced_ += made;
+    if (produced_ > max_size_) {
+      failed_ = true;
+      break;
+    }
+    if (made > 0) {
+      block = std::span(output_).first(made);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GzipImageSource::PullUntil(uint64_t end) {
+  std::span<const uint8_t> block;
+  while (held_.size() < end && NextBlock(block)) {
+    held_.insert(held_.end(), block.begin(), block.end());
+  }
+  return !failed_;
+}
+
+void GzipImageSource::Read(uint64_t offset, std::span<uint8_t> out) {
+  if (offset > max_size_ || out.size() > max_size_ - offset) RaiseError(57);
+  const uint64_t end = offset + out.size();
+  if (!PullUntil(end) || held_.size() < end) RaiseError(57);
+  std::copy_n(held_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(),
+              out.begin());
+}
+
+bool GzipImageSource::SpoolTo(int fd) {
+  if (failed_ || !WriteAllTo(fd, held_.data(), held_.size())) return false;
+  held_ = {};
+  std::span<const uint8_t> block;
+  while (NextBlock(block)) {
+    if (!WriteAllTo(fd, block.data(), block.size())) return false;
+  }
+  return !failed_;
+}
+
+bool GzipImageSource::DecodesToItsEnd() {
+  std::span<const uint8_t> block;
+  while (NextBlock(block)) {
+  }
+  return !failed_;
+}
+
+}  // namespace vorplex

@@ -1,0 +1,200 @@
+// The drives A: and B: mapped to paths of this machine: a FAT diskette image
+// or block device, read directly, an image in another form, decoded in a
+// child process, or a folder.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "platform/base/host_errors.h"
+#include "platform/base/numbered_error.h"
+#include "platform/drives/decoder_helper.h"
+#include "platform/drives/drive_map.h"
+#include "platform/drives/fat_layout.h"
+#include "platform/drives/fat_reader.h"
+#include "platform/drives/folder_lister.h"
+#include "platform/drives/image_source.h"
+#include "platform/drives/recorded_reads.h"
+#include "platform/drives/sha256.h"
+
+namespace vorplex {
+namespace {
+
+[[noreturn]] void RaiseDriveError(int host_errno) {
+  RaiseHostError(host_errno, HostOperation::kDrive);
+}
+
+// True when `image` is a FAT volume as it stands, of a geometry the reader
+// takes or not.
+bool HoldsFatLayout(ImageSource& image) {
+  try {
+    ReadFatLayout(image);
+  } catch (const NumberedError& error) {
+    return error.number() != 57;
+  }
+  return true;
+}
+
+// The SHA-256 of the whole image, or nothing when a part of it cannot be
+// read.
+std::optional<Sha256Digest> ImageDigest(ImageSource& image) {
+  Sha256 hash;
+  std::vector<uint8_t> piece(1 << 16);
+  try {
+    for (uint64_t at = 0; at < image.Size(); at += piece.size()) {
+      std::span<uint8_t> bytes(
+          piece.data(), std::min<uint64_t>(piece.size(), image.Size() - at));
+      image.Read(at, bytes);
+      hash.Update(bytes);
+    }
+  } catch (const NumberedError&) {
+    return std::nullopt;
+  }
+  return hash.Finish();
+}
+
+// An image file or block device read in small pieces.
+class DeviceImageSource : public DescriptorImageSource {
+ public:
+  DeviceImageSource(const std::string& path, bool block_device)
+      : DescriptorImageSource(Open(path, block_device), 0) {}
+  ~DeviceImageSource() override { close(fd()); }
+  DeviceImageSource(const DeviceImageSource&) = delete;
+  DeviceImageSource& operator=(const DeviceImageSource&) = delete;
+
+  // Raises 68 unless the path opened is a regular file or a block device,
+  // 71 for a block device without a medium.
+  void CheckKind() {
+    struct stat info;
+    if (fstat(fd(), &info) != 0) RaiseDriveError(errno);
+    if (S_ISREG(info.st_mode)) {
+      set_size(static_cast<uint64_t>(info.st_size));
+      return;
+    }
+    if (!S_ISBLK(info.st_mode)) RaiseError(68);
+    uint64_t size = 0;
+    if (ioctl(fd(), BLKGETSIZE64, &size) != 0) {
+      off_t end = lseek(fd(), 0, SEEK_END);
+      if (end < 0) RaiseDriveError(errno);
+      size = static_cast<uint64_t>(end);
+    }
+    if (size == 0) RaiseError(71);
+    set_size(size);
+  }
+
+ private:
+  static int Open(const std::string& path, bool block_device) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // The floppy driver refuses to open a drive without a diskette.
+    if (fd < 0 && errno == ENXIO && block_device) RaiseError(71);
+    if (fd < 0) RaiseDriveError(errno);
+    return fd;
+  }
+};
+
+class HostDriveMap : public DriveMap {
+ public:
+  // Decodes with the helper and module at `places`.
+  HostDriveMap(std::string drive_a, std::string drive_b, DecoderPlaces places,
+               const ChildLimits& limits)
+      : drive_a_(std::move(drive_a)),
+        drive_b_(std::move(drive_b)),
+        helper_(std::move(places)),
+        limits_(limits) {}
+
+  void MapDrive(char drive, std::string path) override {
+    (drive == 'B' ? drive_b_ : drive_a_) = std::move(path);
+  }
+
+  DiskFacts ReadDisk(char drive, bool contents) override {
+    const std::string& path = drive == 'B' ? drive_b_ : drive_a_;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) RaiseDriveError(errno);
+    if (S_ISDIR(info.st_mode)) return ReadFolderDisk(path, contents);
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) RaiseError(68);
+    DeviceImageSource image(path, S_ISBLK(info.st_mode));
+    image.CheckKind();
+    if (!S_ISBLK(info.st_mode) && !HoldsFatLayout(image)) {
+      // Of an image in another form only the root listing comes back from
+      // the decoding child, so its files are known by their names alone.
+      DiskFacts facts;
+      facts.form = "decoded";
+      facts.source = path;
+      for (std::string& name : ListRootFiles(drive)) {
+        facts.files.push_back(FileNamed(std::move(name)));
+      }
+      return facts;
+    }
+    DiskFacts facts = ReadFatDisk(image, contents);
+    facts.form = S_ISBLK(info.st_mode) ? "device" : "raw";
+    facts.source = path;
+    facts.image_size = image.Size();
+    if (contents) facts.image_sha256 = ImageDigest(image);
+    return facts;
+  }
+
+  // The mapped path is looked at anew on every call, so a medium put in
+  // after a failure is found on the retry.
+  std::vector<std::string> ListRootFiles(char drive) override {
+    failure_detail_.clear();
+    try {
+      return ListPath(drive == 'B' ? drive_b_ : drive_a_);
+    } catch (const NumberedError& error) {
+      failure_detail_ = error.detail();
+      throw;
+    }
+  }
+
+  std::string FailureDetail() const override { return failure_detail_; }
+
+ private:
+  std::vector<std::string> ListPath(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) RaiseDriveError(errno);
+    if (S_ISDIR(info.st_mode)) return ListFolderFiles(path);
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) RaiseError(68);
+    DeviceImageSource image(path, S_ISBLK(info.st_mode));
+    image.CheckKind();
+    if (S_ISBLK(info.st_mode)) return ReadFatRootDirectory(image);
+    try {
+      return ReadFatRootDirectory(image);
+    } catch (const NumberedError& error) {
+      if (error.number() != 57) throw;
+    }
+    // Not a FAT volume as it stands: perhaps a compressed, archived or
+    // sector image of one, decoded apart from the program, which sends back
+    // the parts of the plain image that its listing reads.
+    std::vector<uint8_t> decoded = helper_.Decode(image.fd(), limits_);
+    RecordedImageSource plain(decoded, kLargestDecodedImage);
+    return ReadFatRootDirectory(plain);
+  }
+
+  std::string drive_a_;
+  std::string drive_b_;
+  DecoderHelper helper_;
+  ChildLimits limits_;
+  std::string failure_detail_;
+};
+
+}  // namespace
+
+std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
+                                           std::string drive_b) {
+  return MakeHostDriveMap(std::move(drive_a), std::move(drive_b),
+                          InstalledDecoderPlaces());
+}
+
+std::unique_ptr<DriveMap> MakeHostDriveMap(std::string drive_a,
+                                           std::string drive_b,
+                                           DecoderPlaces places,
+                                           const ChildLimits& limits) {
+  return std::make_unique<HostDriveMap>(std::move(drive_a), std::move(drive_b),
+                                        std::move(places), limits);
+}
+
+}  // namespace vorplex

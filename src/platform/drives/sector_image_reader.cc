@@ -1,0 +1,127 @@
+#include "platform/drives/sector_image_reader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The library's header needs size_t declared first.
+#include <libdsk.h>
+
+#include "platform/base/numbered_error.h"
+#include "platform/drives/decoding_child.h"
+
+namespace vorplex {
+namespace {
+
+// Formats with a signature first; CFI and JV3 have none (automatic
+// detection misses them), so they are tried by name after the others.
+constexpr const char* kFormats[] = {"imd",  "tele", "copyqm", "dsk", "edsk",
+                                    "ldbs", "qrst", "ydsk",   "cfi", "jv3"};
+
+void Quiet(const char*) {}
+void QuietEnd() {}
+
+// The logical sectors of an open image, decoded as they are read; the
+// last one read is kept.
+class SectorImageSource : public ImageSource {
+ public:
+  SectorImageSource(DSK_PDRIVER drive, const DSK_GEOMETRY& geometry,
+                    uint64_t sectors)
+      : drive_(drive),
+        geometry_(geometry),
+        sectors_(sectors),
+        sector_(geometry.dg_secsize) {}
+  uint64_t Size() const override { return sectors_ * sector_.size(); }
+
+  void Read(uint64_t offset, std::span<uint8_t> out) override {
+    if (offset > Size() || out.size() > Size() - offset) RaiseError(57);
+    const uint64_t size = sector_.size();
+    size_t done = 0;
+    while (done < out.size()) {
+      const uint64_t at = offset + done;
+      Load(at / size);
+      const size_t skip = static_cast<size_t>(at % size);
+      const size_t count = std::min(out.size() - done, sector_.size() - skip);
+      std::copy_n(sector_.begin() + static_cast<std::ptrdiff_t>(skip), count,
+                  out.begin() + static_cast<std::ptrdiff_t>(done));
+      done += count;
+    }
+  }
+
+ private:
+  void Load(uint64_t sector) {
+    if (sector == loaded_) return;
+    loaded_ = UINT64_MAX;
+    if (dsk_lread(drive_, &geometry_, sector_.data(), sector) != DSK_ERR_OK) {
+      RaiseError(57);
+    }
+    loaded_ = sector;
+  }
+
+  DSK_PDRIVER drive_;
+  DSK_GEOMETRY geometry_;
+  uint64_t sectors_;
+  std::vector<uint8_t> sector_;
+  uint64_t loaded_ = UINT64_MAX;
+};
+
+bool UseOpenImage(DSK_PDRIVER drive, uint64_t max_size,
+                  const std::function<bool(ImageSource&)>& use) {
+  DSK_GEOMETRY geometry;
+  if (dsk_getgeom(drive, &geometry) != DSK_ERR_OK) return false;
+  const uint64_t sectors = static_cast<uint64_t>(geometry.dg_cylinders) *
+                           geometry.dg_heads * geometry.dg_sectors;
+  const uint64_t size = geometry.dg_secsize;
+  if (sectors == 0 || size == 0 || size > 65536 || sectors > max_size / size) {
+    return false;
+  }
+  SectorImageSource image(drive, geometry, sectors);
+  return use(image);
+}
+
+}  // namespace
+
+bool UseSectorImage(int image_fd, uint64_t max_size,
+                    const std::function<bool(ImageSource&)>& use) {
+  dsk_reportfunc_set(Quiet, QuietEnd);
+  // The drivers open their input by name.
+  const std::string name = "/proc/self/fd/" + std::to_string(image_fd);
+  for (const char* format : kFormats) {
+    DSK_PDRIVER drive = nullptr;
+    if (dsk_open(&drive, name.c_str(), format, nullptr) != DSK_ERR_OK) {
+      continue;
+    }
+    bool used = false;
+    try {
+      used = UseOpenImage(drive, max_size, use);
+    } catch (...) {
+      dsk_close(&drive);
+      throw;
+    }
+    dsk_close(&drive);
+    return used;
+  }
+  return false;
+}
+
+bool ReadSectorImage(int recorded_fd, int output_fd, uint64_t max_output) {
+  return UseSectorImage(recorded_fd, max_output, [&](ImageSource& image) {
+    // A track's worth or so at a time.
+    std::vector<uint8_t> buffer(1 << 16);
+    for (uint64_t at = 0; at < image.Size();) {
+      auto count = static_cast<size_t>(
+          std::min<uint64_t>(buffer.size(), image.Size() - at));
+      image.Read(at, std::span(buffer).first(count));
+      if (!WriteAllTo(output_fd, buffer.data(), count)) return false;
+      at += count;
+    }
+    return true;
+  });
+}
+
+}  // namespace vorplex

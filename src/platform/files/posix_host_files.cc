@@ -1,0 +1,162 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/base/helper_thread.h"
+#include "platform/base/host_errors.h"
+#include "platform/base/numbered_error.h"
+#include "platform/base/whole_transfer.h"
+#include "platform/files/host_files.h"
+
+namespace vorplex {
+namespace {
+
+// Makes the last close of a file on a thread of its own, so that freeing a
+// large file's blocks (and, on a disk mounted to discard them, the discard)
+// leaves the program's path. One close is in hand at a time; it is waited
+// for before the next and when the closer goes.
+class CloserApart {
+ public:
+  void Close(int fd) {
+    if (thread_.joinable()) thread_.join();
+    try {
+      thread_ =
+          StartHelperThread([fd](const std::stop_token&) { ::close(fd); });
+    } catch (const std::system_error&) {
+      ::close(fd);
+    } catch (const std::bad_alloc&) {
+      ::close(fd);
+    }
+  }
+
+ private:
+  std::jthread thread_;
+};
+
+class PosixHostFiles : public HostFiles {
+ public:
+  explicit PosixHostFiles(std::string folder) : folder_(std::move(folder)) {}
+
+  Handle Open(const std::string& name) override {
+    return OpenRegular(name, O_RDWR | O_CREAT);
+  }
+
+  Handle OpenForReading(const std::string& name) override {
+    return OpenRegular(name, O_RDONLY | O_NONBLOCK);
+  }
+
+  Handle Create(const std::string& name) override {
+    const std::string path = PathOf(name);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      RaiseHostError(errno, HostOperation::kOpen);
+    }
+    return OpenRegular(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+  }
+
+  void Close(Handle handle) override { ::close(handle); }
+
+  uint64_t Length(Handle handle) override {
+    struct stat info;
+    if (::fstat(handle, &info) != 0)
+      RaiseHostError(errno, HostOperation::kRead);
+    return static_cast<uint64_t>(info.st_size);
+  }
+
+  size_t ReadAt(Handle handle, uint64_t offset,
+                std::span<uint8_t> out) override {
+    const Transfer read = ReadWholeAt(handle, out, offset);
+    if (read.error != 0) RaiseHostError(read.error, HostOperation::kRead);
+    return read.done;
+  }
+
+  bool ReadsConcurrently() const override { return true; }
+
+  void WriteAt(Handle handle, uint64_t offset,
+               std::span<const uint8_t> bytes) override {
+    const Transfer written = WriteWholeAt(handle, bytes, offset);
+    if (written.error != 0) {
+      RaiseHostError(written.error, HostOperation::kWrite);
+    }
+    if (written.done < bytes.size()) RaiseError(61);
+  }
+
+  void Sync(Handle handle) override {
+    if (::fsync(handle) != 0) RaiseHostError(errno, HostOperation::kSync);
+  }
+
+  void StartWriteback(Handle handle) override {
+    ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+  bool Exists(const std::string& name) override {
+    struct stat info;
+    return ::stat(PathOf(name).c_str(), &info) == 0;
+  }
+
+  void Remove(const std::string& name) override {
+    if (::unlink(PathOf(name).c_str()) != 0) {
+      RaiseHostError(errno, HostOperation::kDelete);
+    }
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    // The file replaced is held open across the rename, so that its blocks
+    // are freed by the closer apart rather than by the rename.
+    const int replaced = ::open(PathOf(to).c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (::rename(PathOf(from).c_str(), PathOf(to).c_str()) != 0) {
+      const int error = errno;
+      if (replaced >= 0) ::close(replaced);
+      RaiseHostError(error, HostOperation::kRename);
+    }
+    if (replaced >= 0) closer_.Close(replaced);
+  }
+
+  void SyncFolder() override {
+    int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) RaiseHostError(errno, HostOperation::kSync);
+    int result = ::fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    if (result != 0 && saved != EINVAL) {
+      RaiseHostError(saved, HostOperation::kSync);
+    }
+  }
+
+ private:
+  // Opens with `flags`; anything but a regular file is refused with 75.
+  Handle OpenRegular(const std::string& name, int flags) {
+    int fd;
+    do {
+      fd = ::open(PathOf(name).c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) RaiseHostError(errno, HostOperation::kOpen);
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      RaiseError(75);
+    }
+    return fd;
+  }
+
+  std::string PathOf(const std::string& name) const {
+    return folder_.empty() ? name : folder_ + "/" + name;
+  }
+
+  std::string folder_;
+  CloserApart closer_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostFiles> MakePosixHostFiles(const std::string& folder) {
+  return std::make_unique<PosixHostFiles>(folder);
+}
+
+}  // namespace vorplex

@@ -1,0 +1,81 @@
+// Diskette images that are compressed, archived or kept as recorded
+// sectors list what the plain image lists; damaged ones are 57.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/base/numbered_error.h"
+#include "platform/drives/child_file_access.h"
+#include "platform/drives/child_sandbox.h"
+#include "platform/drives/decoder_helper.h"
+#include "platform/drives/drive_map.h"
+#include "support/fixture_files.h"
+#include "support/test_program.h"
+
+namespace vorplex {
+namespace {
+
+using testing::ErrorOf;
+using testing::Fixture;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ImageForms, EachFormListsWhatThePlainImageLists) {
+  const std::vector<std::string> plain =
+      MakeHostDriveMap(Fixture("fat12.img"), "")->ListRootFiles('A');
+  ASSERT_EQ(plain.size(), 6u);
+  for (const char* name :
+       {"fat12.imd",     "fat12.td0",     "fat12.cqm",    "fat12.ldbs",
+        "fat12.qrst",    "fat12.cfi",     "fat12.dsk.gz", "fat12.edsk.gz",
+        "fat12.ydsk.gz", "fat12.jv3.gz",  "fat12.img.gz", "fat12.img.bz2",
+        "fat12.img.xz",  "fat12.img.zst", "fat12.img.lz", "fat12.zip",
+        "fat12.7z",      "fat12.tar.gz",  "fat12.tar.xz", "fat12.imd.zip",
+        "fat12.imd.gz"}) {
+    auto drives = MakeHostDriveMap(Fixture(name), "");
+    EXPECT_EQ(drives->ListRootFiles('A'), plain) << name;
+    // The same with the child's files confined by a mount namespace, where
+    // one may be made.
+    if (!UserNamespacesWork()) continue;
+    ChildLimits limits;
+    limits.landlock = false;
+    auto confined =
+        MakeHostDriveMap(Fixture(name), "", InstalledDecoderPlaces(), limits);
+    EXPECT_EQ(confined->ListRootFiles('A'), plain) << name;
+  }
+}
+
+// Streams cut short after the parts the listing reads: what they hold of
+// the diskette lists, but a stream that does not decode to its end is a
+// damaged medium all the same.
+TEST(ImageForms, StreamsCutShortAfterTheListingAreUnreadable) {
+  testing::TempFolder folder;
+  for (const char* name : {"fat12_1440k.img.gz", "fat12.img.xz",
+                           "fat12.img.zst", "fat12.img.bz2"}) {
+    const std::string whole = Contents(Fixture(name));
+    const std::string cut = folder.PathOf(std::string("cut-") + name);
+    std::ofstream(cut, std::ios::binary)
+        << whole.substr(0, whole.size() * 9 / 10);
+    auto drives = MakeHostDriveMap(cut, "");
+    EXPECT_EQ(ErrorOf(*drives), 57) << name;
+  }
+}
+
+TEST(ImageForms, DamagedOrAmbiguousImagesAreUnreadable) {
+  for (const char* name :
+       {"bad_truncated.imd", "bad_header.imd", "bad_header.td0",
+        "bad_truncated.img.gz", "bad_header.img.gz", "bad_crc.img.gz",
+        "bad_tail.tar.xz", "bad_truncated.zip", "bad_two_images.zip",
+        "bad_no_image.zip", "bad_text.img"}) {
+    auto drives = MakeHostDriveMap(Fixture(name), "");
+    EXPECT_EQ(ErrorOf(*drives), 57) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vorplex

@@ -223,6 +223,8 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                    "FastSearchBlocks", "PlainSearchBlocks"},
         std::tuple{"fast path: the sort's read, layout and buckets on workers",
                    "FastSortPass", "PlainSortPass"},
+        std::tuple{"fast path: the sort's records in the page cache",
+                   "FastSortOfView", "PlainSortOfView"},
         std::tuple{"fast path: the old catalogue closed apart, then a read",
                    "FastReplaceAndRead", "PlainReplaceAndRead"},
         std::tuple{"fast path: AVX2 search of the catalogue's bytes",

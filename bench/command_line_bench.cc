@@ -22,6 +22,9 @@ namespace {
 constexpr int kImages = 300;
 constexpr int kImageFiles = 224;
 constexpr int64_t kAddCatalogue = 32767;
+// The image forms: 120 copies of a 1.44 MB diskette of six files.
+constexpr int kFormImages = 120;
+constexpr int kFormFiles = 6;
 constexpr int64_t kLargeCatalogue = 1000000;
 constexpr char kRareText[] = "Z9Q";
 
@@ -64,6 +67,18 @@ int64_t RecordsOfDisks(const std::string& bytes, int16_t first, int16_t last) {
   return count;
 }
 
+// Whether `out`, what vorplex add printed, has one line for each of
+// `images` diskettes with all its `files` files added.
+bool AddedEvery(const std::string& out, int images, int files) {
+  const std::string added = "\t" + std::to_string(files) + " added";
+  int lines = 0;
+  for (size_t at = out.find(added); at != std::string::npos;
+       at = out.find(added, at + 1)) {
+    ++lines;
+  }
+  return lines == images;
+}
+
 // vorplex add of 300 images of a full root directory into the generated
 // catalogue, beside mdir over the same images: with `options` ("--disk 1")
 // the images re-scan disks 1 to 300, which the catalogue holds; without,
@@ -92,15 +107,10 @@ void AddBesideMdir(benchmark::State& state,
   TimeBeside(
       state, [&] { WriteWhole(folder.PathOf(kCatalogFile), catalogue); },
       [&] {
-        const std::string out = RunProcess(add, 0, folder.path());
-        // One line a diskette, each with all its files added.
-        const std::string added = "\t" + std::to_string(kImageFiles) + " added";
-        size_t lines = 0;
-        for (size_t at = out.find(added); at != std::string::npos;
-             at = out.find(added, at + 1)) {
-          ++lines;
+        if (!AddedEvery(RunProcess(add, 0, folder.path()), kImages,
+                        kImageFiles)) {
+          state.SkipWithError("add gave other lines");
         }
-        if (lines != kImages) state.SkipWithError("add gave other lines");
       },
       [&] {
         RunCommand("cd " + Quote(folder.PathOf("images")) +
@@ -119,6 +129,73 @@ void BM_AddBesideMdir(benchmark::State& state) { AddBesideMdir(state, {}); }
 
 void BM_RescanBesideMdir(benchmark::State& state) {
   AddBesideMdir(state, {"--disk", "1"});
+}
+
+enum class AddRuns { kOneForAll, kOneEach };
+
+// vorplex add of 120 images of one 1.44 MB diskette in the form of
+// `fixture` (ImageDisk, gzip), each decoded by a child of the decoders'
+// helper, into the generated catalogue as new disk numbers, beside vorplex
+// add of the same 120 diskettes as plain images: one run over all the
+// paths, or one run for each image.
+void AddFormBesidePlain(benchmark::State& state, const std::string& fixture,
+                        AddRuns runs) {
+  const std::string fixtures = VORPLEX_FIXTURE_DIR;
+  testing::TempFolder folder;
+  std::filesystem::create_directories(folder.PathOf("forms"));
+  std::filesystem::create_directories(folder.PathOf("plain"));
+  const std::string plain_image = folder.PathOf("plain.img");
+  WriteWhole(plain_image,
+             RunProcess({"gzip", "-dc", fixtures + "/fat12_1440k.img.gz"}));
+  const std::string extension = fixture.substr(fixture.find('.'));
+  std::vector<std::string> add_forms = {VORPLEX_BINARY, "add"};
+  std::vector<std::string> add_plain = {VORPLEX_BINARY, "add"};
+  for (int n = 1; n <= kFormImages; ++n) {
+    const std::string name = "disk-" + std::to_string(n);
+    add_forms.push_back(folder.PathOf("forms/" + name + extension));
+    std::filesystem::copy_file(fixtures + "/" + fixture, add_forms.back());
+    add_plain.push_back(folder.PathOf("plain/" + name + ".img"));
+    std::filesystem::copy_file(plain_image, add_plain.back());
+  }
+  const std::string catalogue = GenerateCatalog(kAddCatalogue);
+  const auto run = [&](const std::vector<std::string>& add) {
+    std::string out;
+    if (runs == AddRuns::kOneForAll) {
+      out = RunProcess(add, 0, folder.path());
+    } else {
+      for (size_t at = 2; at < add.size(); ++at) {
+        out += RunProcess({add[0], add[1], add[at]}, 0, folder.path());
+      }
+    }
+    if (!AddedEvery(out, kFormImages, kFormFiles)) {
+      state.SkipWithError("add gave other lines");
+    }
+  };
+  TimeBeside(
+      state, [&] { WriteWhole(folder.PathOf(kCatalogFile), catalogue); },
+      [&] { run(add_forms); }, [&] { run(add_plain); });
+  // Both runs added every diskette under a new number.
+  const uint64_t expected =
+      (kAddCatalogue + 2 * kFormImages * kFormFiles) * kCatalogRecordLength;
+  if (std::filesystem::file_size(folder.PathOf(kCatalogFile)) != expected) {
+    state.SkipWithError("the catalogue has another size");
+  }
+}
+
+void BM_AddImageDiskBesidePlain(benchmark::State& state) {
+  AddFormBesidePlain(state, "fat12_1440k.imd", AddRuns::kOneEach);
+}
+
+void BM_AddGzipBesidePlain(benchmark::State& state) {
+  AddFormBesidePlain(state, "fat12_1440k.img.gz", AddRuns::kOneEach);
+}
+
+void BM_AddImageDiskInOneRun(benchmark::State& state) {
+  AddFormBesidePlain(state, "fat12_1440k.imd", AddRuns::kOneForAll);
+}
+
+void BM_AddGzipInOneRun(benchmark::State& state) {
+  AddFormBesidePlain(state, "fat12_1440k.img.gz", AddRuns::kOneForAll);
 }
 
 // A folder with the large catalogue, made once and removed at the end of
@@ -186,6 +263,10 @@ void RegisterCommandLineBenchmarks() {
   for (const Case& c :
        {Case{"CommandAdd300Images/32767", BM_AddBesideMdir},
         Case{"CommandRescan300Images/32767", BM_RescanBesideMdir},
+        Case{"CommandAdd120ImageDisk/32767", BM_AddImageDiskBesidePlain},
+        Case{"CommandAdd120Gzip/32767", BM_AddGzipBesidePlain},
+        Case{"CommandAdd120ImageDiskInOneRun/32767", BM_AddImageDiskInOneRun},
+        Case{"CommandAdd120GzipInOneRun/32767", BM_AddGzipInOneRun},
         Case{"CommandFind/1000000", BM_FindBesideGrep},
         Case{"CommandListCsv/1000000", BM_ListCsvBesideCat},
         Case{"CommandListCsvToFile/1000000", BM_ListCsvToFileBesideCat}}) {

@@ -22,6 +22,7 @@
 #include "platform/base/host_errors.h"
 #include "platform/base/processor_features.h"
 #include "shell/printer_channel.h"
+#include "unviewed_host_files.h"
 
 namespace vorplex::bench {
 namespace {
@@ -127,6 +128,31 @@ void SortPass(benchmark::State& state, const Workload& workload, Pass pass) {
     workload.PutCatalog();
     SettleWrites();
     auto bench = ProgramFor(workload, pass);
+    NoSortProgress progress;
+    state.ResumeTiming();
+    SortCatalog(bench->program.files(), bench->program.random(), progress);
+    state.PauseTiming();
+    Check(ReadWhole(workload.PathOf(kSortOutputFile)) == workload.sorted, state,
+          "the sorted catalogue differs from std::sort of its records");
+    if (state.error_occurred()) break;
+    bench.reset();
+    state.ResumeTiming();
+  }
+}
+
+// The sort of the whole catalogue into SORTDATA.DAT, as the program runs
+// it: its records where the page cache holds them, or read into memory of
+// its own.
+void SortOfView(benchmark::State& state, const Workload& workload, Pass pass) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    workload.PutCatalog();
+    SettleWrites();
+    auto bench = std::make_unique<BenchProgram>(
+        workload, nullptr,
+        pass == Pass::kFast
+            ? nullptr
+            : std::make_unique<UnviewedHostFiles>(workload.folder.path()));
     NoSortProgress progress;
     state.ResumeTiming();
     SortCatalog(bench->program.files(), bench->program.random(), progress);
@@ -256,6 +282,7 @@ void AddFastPathCases(const CaseAdder& add) {
   for (const Passes& passes :
        {Passes{"ListingRuns", ListingRuns},
         Passes{"SearchBlocks", SearchBlocks}, Passes{"SortPass", SortPass},
+        Passes{"SortOfView", SortOfView},
         Passes{"ReplaceAndRead", ReplaceAndRead}}) {
     for (const Pass pass : {Pass::kFast, Pass::kPlain}) {
       const PassRun run = passes.run;

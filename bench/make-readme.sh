@@ -63,6 +63,7 @@ beside the reference it is compared with:
 | duplicate finder and search paged through on a real pseudo-terminal | the same through the benchmark terminal; bytes and busy time a page |
 | `vorplex add --disk 7` of one 1.44 MB diskette kept as an ImageDisk image and as a gzip image, run as a process (the decoding child's start included) into the workload's catalogue, whose records of disk 7 it replaces | `vorplex add --disk 7` of the plain image of the same diskette |
 | `vorplex add` of 300 copies of a full 224-file FAT12 image into a catalogue of 32,767 records, run as a process: as new disk numbers after the largest, and as a re-scan of disks 1 to 300, which the catalogue holds | `mdir` over the same 300 images |
+| `vorplex add` of 120 copies of one 1.44 MB diskette kept as an ImageDisk image and as a gzip image into a catalogue of 32,767 records, as new disk numbers after the largest: one process for each image (the goal), and one process for all 120 (reported, no goal); each image decoded by a child of the decoders' helper | `vorplex add` of the same 120 diskettes as plain images, run the same way |
 | the drive's listing of those three forms alone, inside the benchmark process, whose size also drives the cost of starting the decoding child (reported, no goal) | the plain image |
 | scan of a full 224-file FAT12 image, of a folder of 10,000 files | none (absolute times) |
 | sort on a real pseudo-terminal | bytes and frames the terminal receives |
@@ -96,8 +97,10 @@ search's blocks, the command line's listing of the records), made to take
 the workers at any size, against the same passes on the program's thread
 alone; the old catalogue closed on a thread of its own after a replacement,
 timed with the read of the new catalogue that follows it, against a plain
-rename; and each vector path (AVX2, SSE2) against the plain loop over the
-same bytes. A fast path stays only where it is at least 10 % faster on all
+rename; the sort over a read-only view of the catalogue in the page cache
+against the sort that reads it into memory of its own, as it does where
+the host gives no view; and each vector path (AVX2, SSE2) against the plain
+loop over the same bytes. A fast path stays only where it is at least 10 % faster on all
 cores or pinned to two, and no slower on the other: the passes over fewer
 than 131,072 records stay on the program's thread, where the workers cost
 more than they save (the rows at 32,767 records), and the search goes on

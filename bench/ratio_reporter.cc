@@ -130,11 +130,22 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
   ratio("editor locate, whole catalogue", "EditorLocate", "cat to /dev/null",
         "CatToNull", huge ? 1.0 : 0);
   // The command line, each timed beside its tool in one run of its own.
+  // `goal` 0: reported, no goal.
   for (const auto& [measure, name, reference, goal] :
        {std::tuple{"vorplex add, 300 images of 224 files",
                    "CommandAdd300Images", "mdir of the same images", 1.0},
         std::tuple{"vorplex add, re-scan of 300 catalogued images",
                    "CommandRescan300Images", "mdir of the same images", 1.0},
+        std::tuple{"vorplex add, 120 ImageDisk images, one run each",
+                   "CommandAdd120ImageDisk", "the same as plain images", 2.0},
+        std::tuple{"vorplex add, 120 gzip images, one run each",
+                   "CommandAdd120Gzip", "the same as plain images", 2.0},
+        std::tuple{"vorplex add, 120 ImageDisk images in one run",
+                   "CommandAdd120ImageDiskInOneRun", "the same as plain images",
+                   0.0},
+        std::tuple{"vorplex add, 120 gzip images in one run",
+                   "CommandAdd120GzipInOneRun", "the same as plain images",
+                   0.0},
         std::tuple{"vorplex find \"Z9Q\"", "CommandFind", "grep -c -a -F", 1.0},
         std::tuple{"vorplex list --format=csv to /dev/null", "CommandListCsv",
                    "cat to /dev/null", 3.0},
@@ -150,7 +161,8 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
     lines.push_back(Line{measure, TimeText(row->seconds),
                          std::string(reference) + " " +
                              TimeText(row->counters.at("reference_s")),
-                         Format("%.2f", times), GoalText(times, goal)});
+                         Format("%.2f", times),
+                         goal > 0 ? GoalText(times, goal) : ""});
   }
   // The floors: a durable copy of the catalogue, and the command's own
   // first page.
@@ -237,6 +249,8 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                    "FastSearchBlocks", "PlainSearchBlocks"},
         std::tuple{"fast path: the sort's read, layout and buckets on workers",
                    "FastSortPass", "PlainSortPass"},
+        std::tuple{"fast path: the sort's records in the page cache",
+                   "FastSortOfView", "PlainSortOfView"},
         std::tuple{"fast path: the old catalogue closed apart, then a read",
                    "FastReplaceAndRead", "PlainReplaceAndRead"},
         std::tuple{"fast path: AVX2 search of the catalogue's bytes",

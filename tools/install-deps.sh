@@ -11,7 +11,8 @@
 set -euo pipefail
 
 run_packages=(g++ make cmake ninja-build pkg-config libncurses-dev
-              libarchive-dev libdsk4-dev zlib1g-dev nettle-dev libsqlite3-dev)
+              libarchive-dev libdsk4-dev zlib1g-dev libdeflate-dev nettle-dev
+              libsqlite3-dev)
 # Only tools/make-fixtures.sh needs: dosfstools libdsk-utils faketime
 # bzip2 xz-utils zstd lzip zip 7zip (the fixtures are committed).
 # mtools: mdir, the benchmarks' reference for the scans of diskettes;

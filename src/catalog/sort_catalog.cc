@@ -225,7 +225,7 @@ using ByteCounts = std::array<int64_t, 256>;
 // The records of one block of the catalogue, as they are read and laid out.
 class CatalogBlocks {
  public:
-  CatalogBlocks(uint8_t* bytes, int64_t count)
+  CatalogBlocks(const uint8_t* bytes, int64_t count)
       : bytes_(bytes),
         count_(count),
         blocks_(static_cast<int>((count + kBlockRecords - 1) / kBlockRecords)) {
@@ -234,16 +234,22 @@ class CatalogBlocks {
   int64_t FirstOf(int block) const {
     return int64_t{block} * kBlockRecords + 1;
   }
-  std::span<uint8_t> Bytes(int block) const {
-    const int64_t records =
-        std::min(kBlockRecords, count_ - FirstOf(block) + 1);
-    return {bytes_ + static_cast<size_t>(FirstOf(block) - 1) * kImageLength,
-            static_cast<size_t>(records) * kImageLength};
+  // Where the block's bytes start and how many there are.
+  size_t OffsetOf(int block) const {
+    return static_cast<size_t>(FirstOf(block) - 1) * kImageLength;
+  }
+  size_t LengthOf(int block) const {
+    return static_cast<size_t>(
+               std::min(kBlockRecords, count_ - FirstOf(block) + 1)) *
+           kImageLength;
+  }
+  std::span<const uint8_t> Bytes(int block) const {
+    return {bytes_ + OffsetOf(block), LengthOf(block)};
   }
   // How many records of the block each first byte starts.
   ByteCounts Count(int block) const {
     ByteCounts counts{};
-    const std::span<uint8_t> bytes = Bytes(block);
+    const std::span<const uint8_t> bytes = Bytes(block);
     for (size_t at = 0; at < bytes.size(); at += kImageLength) {
       ++counts[bytes[at]];
     }
@@ -251,29 +257,36 @@ class CatalogBlocks {
   }
 
  private:
-  uint8_t* bytes_;
+  const uint8_t* bytes_;
   int64_t count_;
   int blocks_;
 };
 
-// Reads the whole records of file 1 into `blocks`, on worker threads where
-// the host reads the file from several at once, and counts each block's
-// first bytes into `counts`. From a block whose read failed on a worker
-// on, the reads are made through the traps.
+// Counts each block's first bytes into `counts`, on worker threads where
+// the pass is long enough. Where `room` is given, the blocks' records of
+// file 1 are first read into it, the blocks of `blocks`, on workers where
+// the host reads the file from several at once; from a block whose read
+// failed on a worker on, the reads are made through the traps.
 void ReadCatalogImages(FileTable& files, const CatalogBlocks& blocks,
-                       int64_t records, std::vector<ByteCounts>& counts) {
+                       uint8_t* room, int64_t records,
+                       std::vector<ByteCounts>& counts) {
   counts.assign(static_cast<size_t>(blocks.blocks()), ByteCounts{});
+  const auto room_of = [&](int block) {
+    return std::span<uint8_t>(room + blocks.OffsetOf(block),
+                              blocks.LengthOf(block));
+  };
   int64_t read = 0;
-  const int threads = ThreadsForPass(files, records, /*reads=*/true);
+  const int threads = ThreadsForPass(files, records, /*reads=*/room != nullptr);
   if (threads != 1) {
     read = RunBlockPass(BlockPass{
                             .blocks = blocks.blocks(),
                             .work =
                                 [&](int64_t block) {
                                   const int at = static_cast<int>(block);
-                                  if (!files.TryReadRecord(kCatalogNumber,
+                                  if (room != nullptr &&
+                                      !files.TryReadRecord(kCatalogNumber,
                                                            blocks.FirstOf(at),
-                                                           blocks.Bytes(at))) {
+                                                           room_of(at))) {
                                     return false;
                                   }
                                   counts[static_cast<size_t>(block)] =
@@ -285,8 +298,9 @@ void ReadCatalogImages(FileTable& files, const CatalogBlocks& blocks,
                .handed_on;
   }
   for (auto block = static_cast<int>(read); block < blocks.blocks(); ++block) {
-    files.ReadRecord(kCatalogNumber, blocks.FirstOf(block),
-                     blocks.Bytes(block));
+    if (room != nullptr) {
+      files.ReadRecord(kCatalogNumber, blocks.FirstOf(block), room_of(block));
+    }
     counts[static_cast<size_t>(block)] = blocks.Count(block);
   }
 }
@@ -334,11 +348,17 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
   files.OpenEmpty(kOutputNumber, kSortOutputFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
                                                kCatalogRecordLength);
-  const std::unique_ptr<uint8_t[]> catalog =
-      LargeArray<uint8_t>(count * static_cast<int64_t>(kImageLength));
-  const CatalogBlocks blocks(catalog.get(), count);
+  // The records are sorted where the host's cache holds them; where it
+  // cannot show them, they are read into memory of the sort's own.
+  const RecordView view = files.ViewRecords(kCatalogNumber, count);
+  std::unique_ptr<uint8_t[]> read_in;
+  if (view.bytes().empty()) {
+    read_in = LargeArray<uint8_t>(count * static_cast<int64_t>(kImageLength));
+  }
+  const CatalogBlocks blocks(
+      read_in != nullptr ? read_in.get() : view.bytes().data(), count);
   std::vector<ByteCounts> places;
-  ReadCatalogImages(files, blocks, count, places);
+  ReadCatalogImages(files, blocks, read_in.get(), count, places);
   ByteCounts sizes{};
   for (const ByteCounts& counts : places) {
     for (size_t byte = 0; byte < sizes.size(); ++byte) {
@@ -370,7 +390,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
       .work =
           [&](int64_t block) {
             ByteCounts& place = places[static_cast<size_t>(block)];
-            const std::span<uint8_t> bytes =
+            const std::span<const uint8_t> bytes =
                 blocks.Bytes(static_cast<int>(block));
             for (size_t at = 0; at < bytes.size(); at += kImageLength) {
               array[place[bytes[at]]++] = MakeSortEntry(bytes.data() + at);

@@ -138,6 +138,21 @@ bool FileTable::TryReadRecord(int number, int64_t record,
   }
 }
 
+RecordView FileTable::ViewRecords(int number, int64_t records) {
+  auto found = slots_.find(number);
+  if (found == slots_.end() || found->second.handle < 0 || records < 1) {
+    return {};
+  }
+  const Slot& slot = found->second;
+  const uint64_t length = static_cast<uint64_t>(records) *
+                          static_cast<uint64_t>(slot.record_length);
+  try {
+    return {host_, host_.MapForReading(slot.handle, length)};
+  } catch (...) {
+    return {};
+  }
+}
+
 void FileTable::WriteAt(Slot& slot, uint64_t offset,
                         std::span<const uint8_t> bytes) {
   if (slot.write_error != 0) RaiseError(slot.write_error);

@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files/host_files.h"
@@ -31,6 +32,27 @@ struct RecordCount {
   static int64_t Unrounded(uint64_t length, int record_length) {
     return Whole(length, record_length);
   }
+};
+
+// A read-only view of an open file's whole records, held until it goes;
+// empty where the host cannot give one.
+class RecordView {
+ public:
+  RecordView() = default;
+  RecordView(HostFiles& host, std::span<const uint8_t> bytes)
+      : host_(&host), bytes_(bytes) {}
+  RecordView(RecordView&& other) noexcept
+      : host_(other.host_), bytes_(std::exchange(other.bytes_, {})) {}
+  RecordView& operator=(RecordView&&) = delete;
+  ~RecordView() {
+    if (!bytes_.empty()) host_->Unmap(bytes_);
+  }
+
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+ private:
+  HostFiles* host_ = nullptr;
+  std::span<const uint8_t> bytes_;
 };
 
 class FileTable {
@@ -67,6 +89,11 @@ class FileTable {
   // read failed, for the caller to repeat it through ReadRecord.
   bool TryReadRecord(int number, int64_t record,
                      std::span<uint8_t> out) const noexcept;
+  // The first `records` records of the file open under `number`, read in
+  // and shared with the host's cache, without the traps: empty where the
+  // host cannot map them, for the caller to read them through ReadRecord.
+  // The file is not written while the view is held.
+  RecordView ViewRecords(int number, int64_t records);
   // Writes the bytes at record `record`; on a full disk the bytes that
   // fitted stay, the file is closed and 61 is raised.
   void WriteRecord(int number, int64_t record, std::span<const uint8_t> bytes);

@@ -1,5 +1,7 @@
 #include "platform/drives/gzip_layer.h"
 
+#include <libdeflate.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,10 @@ namespace vorplex {
 namespace {
 
 constexpr size_t kBlock = 1 << 16;
+// Streams of at most this many bytes are tried whole.
+constexpr off_t kWholeInput = off_t{4} << 20;
+// A gzip member's header and trailer take at least this many bytes.
+constexpr size_t kLeastMember = 18;
 
 bool IsPadding(Bytef byte) { return byte == 0 || byte == 0x1a; }
 
@@ -94,7 +100,50 @@ bool GzipImageSource::NextBlock(std::span<const uint8_t>& block) {
   return false;
 }
 
+void GzipImageSource::DecompressWhole() {
+  whole_tried_ = true;
+  struct stat info;
+  if (fstat(fd_, &info) != 0 || info.st_size < off_t{kLeastMember} ||
+      info.st_size > kWholeInput) {
+    return;
+  }
+  std::vector<uint8_t> input(static_cast<size_t>(info.st_size));
+  if (ReadAt(fd_, input.data(), input.size(), 0) !=
+      static_cast<ssize_t>(input.size())) {
+    return;
+  }
+  // A header checksum is left to zlib, which verifies it.
+  constexpr uint8_t kHeaderChecksum = 0x02;
+  if ((input[3] & kHeaderChecksum) != 0) return;
+  // The length of the image as the trailer of a stream of one member
+  // without padding gives it; for any other stream, a guess that zlib's
+  // reading corrects.
+  const uint8_t* trailer = input.data() + input.size() - 4;
+  const uint64_t length = uint64_t{trailer[0]} | uint64_t{trailer[1]} << 8 |
+                          uint64_t{trailer[2]} << 16 |
+                          uint64_t{trailer[3]} << 24;
+  if (length > max_size_) return;
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  if (decompressor == nullptr) return;
+  std::vector<uint8_t> image(static_cast<size_t>(length));
+  size_t used = 0;
+  size_t made = 0;
+  const libdeflate_result result =
+      libdeflate_gzip_decompress_ex(decompressor, input.data(), input.size(),
+                                    image.data(), image.size(), &used, &made);
+  libdeflate_free_decompressor(decompressor);
+  // Anything else, damage included, is left to zlib to read and judge.
+  if (result != LIBDEFLATE_SUCCESS || made != image.size() ||
+      used != input.size()) {
+    return;
+  }
+  held_ = std::move(image);
+  produced_ = held_.size();
+  ended_ = true;
+}
+
 bool GzipImageSource::PullUntil(uint64_t end) {
+  if (!whole_tried_) DecompressWhole();
   std::span<const uint8_t> block;
   while (held_.size() < end && NextBlock(block)) {
     held_.insert(held_.end(), block.begin(), block.end());
@@ -121,6 +170,7 @@ bool GzipImageSource::SpoolTo(int fd) {
 }
 
 bool GzipImageSource::DecodesToItsEnd() {
+  if (!whole_tried_) DecompressWhole();
   std::span<const uint8_t> block;
   while (NextBlock(block)) {
   }

@@ -1,6 +1,6 @@
-// The gzip layer of a compressed image, decompressed by zlib, which
-// verifies every member's CRC-32 and length (the archive library skips
-// them), and read as an image decoded only as far as it is read.
+// The gzip layer of a compressed image, decompressed by libdeflate or zlib,
+// which verify every member's CRC-32 and length (the archive library skips
+// them), and read as an image.
 #pragma once
 
 #include <zlib.h>
@@ -22,7 +22,8 @@ bool IsGzipStream(int fd);
 // bytes, as a transfer in blocks leaves) may follow. Pulled as reads come
 // in and kept, as ArchiveMemberSource does; its size is `max_size`, the
 // largest it may be. A read past what it holds, or into a damaged part,
-// raises 57.
+// raises 57. A short stream of one member is decompressed whole at its
+// first read, by libdeflate; any other by zlib, only as far as it is read.
 class GzipImageSource : public ImageSource {
  public:
   GzipImageSource(int fd, uint64_t max_size);
@@ -43,6 +44,9 @@ class GzipImageSource : public ImageSource {
   // `failed_`.
   bool NextBlock(std::span<const uint8_t>& block);
   bool PullUntil(uint64_t end);
+  // Decompresses a short stream of one member whole into `held_`; leaves
+  // a longer one, one of more members or a damaged one to zlib.
+  void DecompressWhole();
 
   int fd_;
   uint64_t max_size_;
@@ -54,6 +58,7 @@ class GzipImageSource : public ImageSource {
   bool output_full_ = false;  // zlib holds output though it has no input
   bool ended_ = false;
   bool failed_ = false;
+  bool whole_tried_ = false;
   uint64_t produced_ = 0;
   std::vector<uint8_t> held_;
   std::vector<Bytef> input_;

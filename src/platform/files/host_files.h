@@ -28,6 +28,15 @@ class HostFiles {
   // Whether ReadAt may run on several threads at once while no other call
   // is made.
   virtual bool ReadsConcurrently() const { return false; }
+  // The file's first `length` bytes, read-only, shared with the host's
+  // cache and read in before the return; empty where the host cannot map
+  // or read them, for the caller to read them instead. Unmap gives the view
+  // back; the file is not written while it is held.
+  virtual std::span<const uint8_t> MapForReading(Handle /*handle*/,
+                                                 uint64_t /*length*/) {
+    return {};
+  }
+  virtual void Unmap(std::span<const uint8_t> /*view*/) {}
   // Writes all bytes at `offset`. On a full disk the bytes that fitted stay
   // written and 61 is raised.
   virtual void WriteAt(Handle handle, uint64_t offset,

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,24 @@ class PosixHostFiles : public HostFiles {
   }
 
   bool ReadsConcurrently() const override { return true; }
+
+  // The pages are read in at once, so that a read error is seen here and
+  // the caller reads through its traps instead.
+  std::span<const uint8_t> MapForReading(Handle handle,
+                                         uint64_t length) override {
+    if (length == 0) return {};
+    void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, handle, 0);
+    if (view == MAP_FAILED) return {};
+    if (::madvise(view, length, MADV_POPULATE_READ) != 0) {
+      ::munmap(view, length);
+      return {};
+    }
+    return {static_cast<const uint8_t*>(view), length};
+  }
+
+  void Unmap(std::span<const uint8_t> view) override {
+    ::munmap(const_cast<uint8_t*>(view.data()), view.size());
+  }
 
   void WriteAt(Handle handle, uint64_t offset,
                std::span<const uint8_t> bytes) override {

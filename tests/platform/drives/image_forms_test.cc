@@ -66,6 +66,40 @@ TEST(ImageForms, StreamsCutShortAfterTheListingAreUnreadable) {
   }
 }
 
+// What may follow a gzip stream's first member: another member, padding
+// (zero or Ctrl+Z bytes); nothing after padding, nothing that is not a
+// member.
+TEST(ImageForms, GzipMembersAndPaddingAfterTheFirstMember) {
+  testing::TempFolder folder;
+  const std::string stream = Contents(Fixture("fat12.img.gz"));
+  const std::vector<std::string> plain =
+      MakeHostDriveMap(Fixture("fat12.img"), "")->ListRootFiles('A');
+  struct Case {
+    const char* name;
+    std::string tail;
+    bool lists;
+  };
+  for (const Case& c : {
+           Case{"two members", stream, true},
+           Case{"zero padding", std::string(512, '\0'), true},
+           Case{"Ctrl+Z padding", std::string(100, '\x1a'), true},
+           Case{"a byte after padding", std::string(64, '\0') + "x", false},
+           Case{"bytes of no member", "not a member", false},
+           // As if the member's length ended the stream.
+           Case{"bytes of no member, the length last",
+                "not a member" + stream.substr(stream.size() - 4), false},
+       }) {
+    const std::string path = folder.PathOf("tail.img.gz");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << stream + c.tail;
+    auto drives = MakeHostDriveMap(path, "");
+    if (c.lists) {
+      EXPECT_EQ(drives->ListRootFiles('A'), plain) << c.name;
+    } else {
+      EXPECT_EQ(ErrorOf(*drives), 57) << c.name;
+    }
+  }
+}
+
 TEST(ImageForms, DamagedOrAmbiguousImagesAreUnreadable) {
   for (const char* name :
        {"bad_truncated.imd", "bad_header.imd", "bad_header.td0",

@@ -21,7 +21,20 @@
 namespace vorplex {
 namespace {
 
-constexpr size_t kSignalCount = kHandledSignals.size();
+// Besides the handled signals, those a fault of the running thread raises
+// (a read of a mapped file that the disk cannot give, say): never blocked,
+// taken on the thread that faulted, they end the program with the terminal
+// put back.
+constexpr std::array<int, 4> kFaultSignals = {SIGBUS, SIGSEGV, SIGILL, SIGFPE};
+constexpr std::array<int, kHandledSignals.size() + kFaultSignals.size()>
+    kSessionSignals = [] {
+      std::array<int, kHandledSignals.size() + kFaultSignals.size()> all{};
+      size_t at = 0;
+      for (int number : kHandledSignals) all[at++] = number;
+      for (int number : kFaultSignals) all[at++] = number;
+      return all;
+    }();
+constexpr size_t kSignalCount = kSessionSignals.size();
 
 // Set by a handler on the program's thread, read by the frame thread.
 using SignalFlag = std::atomic<bool>;
@@ -58,7 +71,7 @@ SignalContext signal_context;
 
 int SignalIndex(int signal_number) {
   for (size_t i = 0; i < kSignalCount; ++i) {
-    if (kHandledSignals[i] == signal_number) return static_cast<int>(i);
+    if (kSessionSignals[i] == signal_number) return static_cast<int>(i);
   }
   return -1;
 }
@@ -238,7 +251,7 @@ std::unique_ptr<TtySession> TtySession::Open(std::string_view start,
 
   std::unique_ptr<TtySession> session(new TtySession(tty, pipe_ends[0]));
   for (size_t i = 0; i < kSignalCount; ++i) {
-    int number = kHandledSignals[i];
+    int number = kSessionSignals[i];
     sigaction(number, nullptr, &c.old_actions[i]);
     // A signal ignored by whoever started the program stays ignored (abort
     // ends the program all the same).
@@ -273,7 +286,7 @@ TtySession::~TtySession() {
   PutTerminalBack();
   for (size_t i = 0; i < kSignalCount; ++i) {
     if (c.installed[i]) {
-      sigaction(kHandledSignals[i], &c.old_actions[i], nullptr);
+      sigaction(kSessionSignals[i], &c.old_actions[i], nullptr);
     }
     c.installed[i] = false;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/helper_thread.h"
 #include "platform/printer/printer_port.h"
 #include "platform/terminal/host_terminal.h"
 #include "support/own_terminal.h"
@@ -63,6 +65,19 @@ std::unique_ptr<Terminal> RawTerminalAndHeldBytes(
   return terminal;
 }
 
+// Maps a page of a file, cuts the file off and reads the page on a helper
+// thread: the host answers with SIGBUS.
+void TouchTruncatedMapping() {
+  char path[] = "/tmp/vorplex-mapped-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0 || ftruncate(fd, 4096) != 0) _exit(94);
+  auto* page = static_cast<volatile char*>(
+      mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+  unlink(path);
+  if (page == MAP_FAILED || ftruncate(fd, 0) != 0) _exit(95);
+  StartHelperThread([page](std::stop_token) { (void)page[0]; }).join();
+}
+
 struct EndCase {
   const char* name;
   std::function<void()> end;
@@ -73,6 +88,12 @@ struct EndCase {
 class AbruptEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(AbruptEnd, RestoresTheTerminalAndHandsOverHeldBytes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer takes the faults itself and ends the process its own way.
+  if (GetParam().signal == SIGSEGV || GetParam().signal == SIGBUS) {
+    GTEST_SKIP() << "faults are the sanitizer's";
+  }
+#endif
   TempFolder folder;
   const std::string printer_file = folder.PathOf("PRINTER.TXT");
   ChildEnd end = RunOnOwnTerminal([&] {
@@ -93,6 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Term", [] { raise(SIGTERM); }, SIGTERM},
         EndCase{"Hup", [] { raise(SIGHUP); }, SIGHUP},
         EndCase{"Abort", [] { std::abort(); }, SIGABRT},
+        EndCase{"SegmentationFault", [] { raise(SIGSEGV); }, SIGSEGV},
+        // A page of a mapped file that is no longer there, touched on a
+        // helper thread, as the sort's workers touch the catalogue's view.
+        EndCase{"BusErrorOnAHelperThread", [] { TouchTruncatedMapping(); },
+                SIGBUS},
         EndCase{"Terminate", [] { std::terminate(); }, SIGABRT},
         // Thrown where no handler stands anywhere above it, as from main.
         EndCase{"UncaughtException",

@@ -138,6 +138,12 @@ class HostDriveMap : public DriveMap {
     return facts;
   }
 
+  bool HoldsDevice(char drive) override {
+    struct stat info;
+    return stat((drive == 'B' ? drive_b_ : drive_a_).c_str(), &info) == 0 &&
+           S_ISBLK(info.st_mode);
+  }
+
   // The mapped path is looked at anew on every call, so a medium put in
   // after a failure is found on the retry.
   std::vector<std::string> ListRootFiles(char drive) override {

@@ -64,10 +64,13 @@ std::string PathOnDisk(const FileFacts& file) {
   return file.folder.empty() ? file.name : file.folder + "/" + file.name;
 }
 
-// Tells each file of `facts` whose data could not all be read.
+// Tells each file of `facts` whose data could not all be read, and the
+// sectors of folders below the root that could not be.
 void TellUnreadable(CommandOutput& output, int16_t disk,
                     const std::string& path, const DiskFacts& facts) {
+  size_t in_files = 0;
   for (const FileFacts* file : UnreadableFiles(facts)) {
+    in_files += file->content.unreadable_sectors.size();
     const size_t sectors = file->content.unreadable_sectors.size();
     output.Error(
         "disk " + std::to_string(disk) + ": " +
@@ -76,6 +79,15 @@ void TellUnreadable(CommandOutput& output, int16_t disk,
                             (sectors == 1 ? " sector" : " sectors")) +
         " of " + PathOnDisk(*file) +
         " could not be read; it is catalogued, its content unknown: " + path);
+  }
+  if (facts.unreadable_sectors.size() > in_files) {
+    const size_t sectors = facts.unreadable_sectors.size() - in_files;
+    output.Error("disk " + std::to_string(disk) + ": " +
+                 std::to_string(sectors) +
+                 (sectors == 1 ? " sector" : " sectors") +
+                 " of its folders could not be read; the files in them are "
+                 "unknown: " +
+                 path);
   }
 }
 
@@ -160,7 +172,7 @@ int AddCommand(CommandContext& context, CommandOutput& output,
     }
   } catch (const StepQuit&) {
     context.files().CloseAll();
-    output.Error(context.ErrorText());
+    output.Error(std::string(kCatalogFile) + ": " + context.ErrorText());
     return 2;
   }
 
@@ -221,14 +233,16 @@ int AddCommand(CommandContext& context, CommandOutput& output,
     } catch (const DriveUnreadable&) {
       context.files().CloseAll();
       const std::string detail = drives.FailureDetail();
-      output.Error(context.ErrorText() + ": " + path +
+      output.Error(path + ": " + context.DriveErrorText() +
                    (detail.empty() ? "" : ": " + detail));
       status = 1;
     } catch (const StepQuit&) {
       // The catalogue's own files failed: the next paths would fail alike.
       context.files().CloseAll();
       facts.Discard();
-      output.Error(context.ErrorText() + ": " + path);
+      output.Error(std::string(kCatalogFile) + ": " + context.ErrorText() +
+                   ": the catalogue could not be written; " + path +
+                   " and the paths after it were not added");
       return 2;
     }
   }

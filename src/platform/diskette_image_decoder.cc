@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/archive_member_source.h"
 #include "platform/child_sandbox.h"
@@ -13,9 +15,11 @@
 #include "platform/fat_reader.h"
 #include "platform/gzip_layer.h"
 #include "platform/image_source.h"
+#include "platform/msa_image.h"
 #include "platform/numbered_error.h"
 #include "platform/recorded_reads.h"
 #include "platform/sector_image_reader.h"
+#include "platform/whole_transfer.h"
 
 namespace vorplex {
 namespace {
@@ -58,9 +62,25 @@ bool SendListingReads(ImageSource& image, int output_fd) {
   return recording.WriteTo(output_fd);
 }
 
+// Decodes the Atari ST MSA image in `input_fd` whole into `image_fd`;
+// false when it is not one, or not of a FAT volume. Known by its content.
+bool DecodeMsaFile(int input_fd, int image_fd) {
+  const uint64_t size = SizeOf(input_fd);
+  if (size < 2 || size > kLargestDecodedImage) return false;
+  std::vector<uint8_t> msa(size);
+  if (ReadWholeAt(input_fd, msa, 0).done != size) return false;
+  const std::optional<std::vector<uint8_t>> raw = DecodeMsaImage(msa);
+  if (!raw || raw->size() > kLargestDecodedImage) return false;
+  std::vector<uint8_t>().swap(msa);
+  return Empty(image_fd) &&
+         WriteWholeAt(image_fd, *raw, 0).done == raw->size() &&
+         IsFatVolume(image_fd);
+}
+
 // Decodes the sector image in `member_fd` into `image_fd`; false when it
 // is not one, or not of a FAT volume.
 bool DecodeSectorMember(int member_fd, int image_fd) {
+  if (DecodeMsaFile(member_fd, image_fd)) return true;
   return Empty(image_fd) &&
          ReadSectorImage(member_fd, image_fd, kLargestDecodedImage) &&
          IsFatVolume(image_fd);
@@ -210,6 +230,11 @@ bool DecodeDisketteImage(const DecoderFiles& files) {
     return DecompressesToItsEnd(input_fd);
   }
   if (found == Found::kNotAnArchive) {
+    const int image_fd = files.scratch[2];
+    if (DecodeMsaFile(input_fd, image_fd)) {
+      DescriptorImageSource image(image_fd, SizeOf(image_fd));
+      return SendListingReads(image, output_fd);
+    }
     return UseSectorImage(
         input_fd, kLargestDecodedImage,
         [&](ImageSource& image) { return SendListingReads(image, output_fd); });

@@ -321,11 +321,27 @@ TEST(CommandLine, HelpAndVersion) {
   TempFolder folder;
   const Ran help = RunVorplex(folder, "--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* word :
-       {"vorplex add", "--number-from-name", "--drive B", "vorplex find",
-        "--format=text|csv", "vorplex duplicates", "vorplex disks", "--glob",
-        "--long", "--content", "-C DIR", "VORPLEX.SQLITE", "VORPLEX_DRIVE_A",
-        "VORPLEX_DRIVE_B", "VORPLEX_PRINTER", "folder", "Exit status"}) {
+  for (const char* word : {"vorplex add",
+                           "--number-from-name",
+                           "--drive B",
+                           "vorplex find",
+                           "--format=text|csv",
+                           "vorplex duplicates",
+                           "vorplex disks",
+                           "--glob",
+                           "--long",
+                           "--content",
+                           "-C DIR",
+                           "VORPLEX.SQLITE",
+                           "VORPLEX_DRIVE_A",
+                           "VORPLEX_DRIVE_B",
+                           "VORPLEX_PRINTER",
+                           "folder",
+                           "Exit status",
+                           "vorplex remove --disk N",
+                           "--contents",
+                           "--subdirectories",
+                           "VORPLEX_CONTENTS"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const Ran version = RunVorplex(folder, "--version");

@@ -131,9 +131,9 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
         "CatToNull", huge ? 1.0 : 0);
   // The command line, each timed beside its tool in one run of its own.
   for (const auto& [measure, name, reference, goal] :
-       {std::tuple{"vorplex add, 300 images of 224 files",
+       {std::tuple{"vorplex add, 300 images of 224 files, facts included",
                    "CommandAdd300Images", "mdir of the same images", 1.0},
-        std::tuple{"vorplex add, re-scan of 300 catalogued images",
+        std::tuple{"vorplex add, re-scan of 300 images, facts included",
                    "CommandRescan300Images", "mdir of the same images", 1.0},
         std::tuple{"vorplex find \"Z9Q\"", "CommandFind", "grep -c -a -F", 1.0},
         std::tuple{"vorplex list --format=csv to /dev/null", "CommandListCsv",

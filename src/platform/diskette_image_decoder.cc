@@ -51,9 +51,51 @@ bool IsFatVolume(int fd) {
   return IsFatVolume(image);
 }
 
-// Lists the root directory of `image` and sends the reads that took to
-// `output_fd`; a listing that fails sends the reads it made before.
+// The most bytes of a decoded image read for its facts: a diskette's
+// every file, never the whole of a large volume.
+constexpr uint64_t kMostFactsBytes = 16ull << 20;
+
+// Reads of an image that raise 57 once they have taken `budget` bytes.
+class BoundedReads : public ImageSource {
+ public:
+  BoundedReads(ImageSource& inner, uint64_t budget)
+      : inner_(inner), left_(budget) {}
+  uint64_t Size() const override { return inner_.Size(); }
+  void Read(uint64_t offset, std::span<uint8_t> out) override {
+    if (out.size() > left_) {
+      exceeded_ = true;
+      RaiseError(57);
+    }
+    left_ -= out.size();
+    inner_.Read(offset, out);
+  }
+  bool exceeded() const { return exceeded_; }
+
+ private:
+  ImageSource& inner_;
+  uint64_t left_;
+  bool exceeded_ = false;
+};
+
+// Reads the facts of the disk in `image` (every file's data included) and
+// lists its root directory, and sends the reads that took to `output_fd`,
+// so that the program knows a decoded diskette as it knows a raw one. A
+// volume too large for that sends the listing's reads alone; a listing
+// that fails sends the reads it made before.
 bool SendListingReads(ImageSource& image, int output_fd) {
+  {
+    BoundedReads bounded(image, kMostFactsBytes);
+    RecordingImageSource recording(bounded);
+    try {
+      ReadFatDisk(recording, true);
+    } catch (const NumberedError&) {
+    }
+    try {
+      ReadFatRootDirectory(recording);
+    } catch (const NumberedError&) {
+    }
+    if (!bounded.exceeded()) return recording.WriteTo(output_fd);
+  }
   RecordingImageSource recording(image);
   try {
     ReadFatRootDirectory(recording);

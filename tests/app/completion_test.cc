@@ -43,8 +43,9 @@ TEST(BashCompletion, OffersTheCommandsAndTheirOptions) {
       {"vorplex add --drive ''", "A\nB\n"},
       {"vorplex r", "remove\n"},
       {"vorplex remove --", "--disk\n--help\n"},
-      {"vorplex add --", "--disk\n--number-from-name\n--drive\n--contents\n"
-                         "--subdirectories\n--help\n"},
+      {"vorplex add --",
+       "--disk\n--number-from-name\n--drive\n--contents\n"
+       "--subdirectories\n--help\n"},
       {"vorplex add --s", "--subdirectories\n"},
   };
   for (const Case& c : cases) {

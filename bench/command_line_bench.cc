@@ -13,6 +13,7 @@
 #include "bench_files.h"
 #include "catalog/records.h"
 #include "catalog_generator.h"
+#include "facts/facts_store.h"
 #include "process_run.h"
 #include "support/test_program.h"
 
@@ -82,7 +83,8 @@ bool AddedEvery(const std::string& out, int images, int files) {
 // vorplex add of 300 images of a full root directory into the generated
 // catalogue, beside mdir over the same images: with `options` ("--disk 1")
 // the images re-scan disks 1 to 300, which the catalogue holds; without,
-// they get new numbers after the largest.
+// they get new numbers after the largest. The facts of each image, every
+// file read and hashed, are written as well.
 void AddBesideMdir(benchmark::State& state,
                    const std::vector<std::string>& options) {
   const std::string image =
@@ -121,6 +123,15 @@ void AddBesideMdir(benchmark::State& state,
       (kAddCatalogue - replaced + kImages * kImageFiles) * kCatalogRecordLength;
   if (std::filesystem::file_size(folder.PathOf(kCatalogFile)) != expected) {
     state.SkipWithError("the catalogue has another size");
+  }
+  // The facts of every image, each file read and hashed, came with it.
+  auto facts = FactsStore::Open(folder.path(), FactsStore::Mode::kRead);
+  int64_t hashed = 0;
+  facts->ForEachFile([&](const StoredFile& file) {
+    if (file.file.content.state == FileContent::State::kRead) ++hashed;
+  });
+  if (facts->Disks().size() != kImages || hashed != kImages * kImageFiles) {
+    state.SkipWithError("the facts of the images are not all there");
   }
   state.counters["replaced"] = static_cast<double>(replaced);
 }

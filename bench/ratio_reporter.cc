@@ -132,9 +132,9 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
   // The command line, each timed beside its tool in one run of its own.
   // `goal` 0: reported, no goal.
   for (const auto& [measure, name, reference, goal] :
-       {std::tuple{"vorplex add, 300 images of 224 files",
+       {std::tuple{"vorplex add, 300 images of 224 files, facts included",
                    "CommandAdd300Images", "mdir of the same images", 1.0},
-        std::tuple{"vorplex add, re-scan of 300 catalogued images",
+        std::tuple{"vorplex add, re-scan of 300 images, facts included",
                    "CommandRescan300Images", "mdir of the same images", 1.0},
         std::tuple{"vorplex add, 120 ImageDisk images, one run each",
                    "CommandAdd120ImageDisk", "the same as plain images", 2.0},

@@ -14,6 +14,8 @@
 #include "catalog/catalog_listing.h"
 #include "catalog/disk_records.h"
 #include "catalog/records.h"
+#include "facts/run_facts.h"
+#include "functions/diskette_reading.h"
 #include "shell/file_table.h"
 
 namespace vorplex {
@@ -38,32 +40,77 @@ struct DriveUnreadable {};
 // once the drive's listing is read: a path that cannot be read leaves its
 // disk as it was.
 DisketteResult AddDiskette(CommandContext& context, CatalogUpdate& update,
-                           DriveMap& drives, char drive, int16_t disk) {
+                           DisketteRead& read, DriveMap& drives,
+                           const CommandRequest& request, int16_t disk) {
   update.Prepare();
-  std::vector<std::string> names;
   try {
-    names =
-        context.traps().Attempt([&] { return drives.ListRootFiles(drive); });
+    read =
+        ReadDiskette(context.traps(), drives, request.drive,
+                     DisketteReading{.device_contents = request.contents,
+                                     .subdirectories = request.subdirectories});
   } catch (const StepQuit&) {
     throw DriveUnreadable();
   }
   DisketteResult result;
   result.replaced = update.HeldOf(disk);
   result.marked_elsewhere = update.Replace(disk) - result.replaced;
-  result.added = static_cast<int64_t>(names.size());
-  update.Add(disk, std::move(names));
+  result.added = static_cast<int64_t>(read.names.size());
+  update.Add(disk, read.names);
   return result;
+}
+
+// "FILE.EXT" of the root, "FOLDER/FILE.EXT" of a folder.
+std::string PathOnDisk(const FileFacts& file) {
+  return file.folder.empty() ? file.name : file.folder + "/" + file.name;
+}
+
+// Tells each file of `facts` whose data could not all be read, and the
+// sectors of folders below the root that could not be.
+void TellUnreadable(CommandOutput& output, int16_t disk,
+                    const std::string& path, const DiskFacts& facts) {
+  size_t in_files = 0;
+  for (const FileFacts* file : UnreadableFiles(facts)) {
+    in_files += file->content.unreadable_sectors.size();
+    const size_t sectors = file->content.unreadable_sectors.size();
+    output.Error(
+        "disk " + std::to_string(disk) + ": " +
+        (sectors == 0 ? std::string("the clusters")
+                      : std::to_string(sectors) +
+                            (sectors == 1 ? " sector" : " sectors")) +
+        " of " + PathOnDisk(*file) +
+        " could not be read; it is catalogued, its content unknown: " + path);
+  }
+  if (facts.unreadable_sectors.size() > in_files) {
+    const size_t sectors = facts.unreadable_sectors.size() - in_files;
+    output.Error("disk " + std::to_string(disk) + ": " +
+                 std::to_string(sectors) +
+                 (sectors == 1 ? " sector" : " sectors") +
+                 " of its folders could not be read; the files in them are "
+                 "unknown: " +
+                 path);
+  }
+}
+
+// Writes the facts of the diskettes the catalogue has just taken.
+void CommitFacts(CommandOutput& output, RunFacts& facts) {
+  for (const std::string& notice : facts.Commit()) output.Error(notice);
 }
 
 // Puts the run's copy in the catalogue's place; false, with a message, when
 // that failed.
 bool PutInPlace(CommandContext& context, CommandOutput& output,
-                CatalogUpdate& update) {
+                CatalogUpdate& update, RunFacts& facts) {
   try {
     update.Finish([](const CatalogRecord&) {});
+    CommitFacts(output, facts);
     return true;
   } catch (const StepQuit&) {
     context.files().CloseAll();
+    if (update.placed()) {
+      CommitFacts(output, facts);
+    } else {
+      facts.Discard();
+    }
     const size_t lost = update.diskettes();
     output.Error(context.ErrorText() + ": " +
                  (update.placed()
@@ -125,7 +172,7 @@ int AddCommand(CommandContext& context, CommandOutput& output,
     }
   } catch (const StepQuit&) {
     context.files().CloseAll();
-    output.Error(context.ErrorText());
+    output.Error(std::string(kCatalogFile) + ": " + context.ErrorText());
     return 2;
   }
 
@@ -133,6 +180,7 @@ int AddCommand(CommandContext& context, CommandOutput& output,
   std::map<int16_t, std::string> filed;  // disk number -> path of this run
   std::optional<CatalogUpdate> update;
   update.emplace(context.files(), kSlots);
+  RunFacts facts(context.files().host().Folder());
   const size_t count = request.paths.size();
   for (size_t i = 0; i < count; ++i) {
     const std::string& path = request.paths[i];
@@ -161,8 +209,11 @@ int AddCommand(CommandContext& context, CommandOutput& output,
     }
     drives.MapDrive(request.drive, path);
     try {
+      DisketteRead read;
       const DisketteResult result =
-          AddDiskette(context, *update, drives, request.drive, disk);
+          AddDiskette(context, *update, read, drives, request, disk);
+      TellUnreadable(output, disk, path, read.facts);
+      facts.Scanned(disk, std::move(read.facts), read.names);
       output.Line(std::to_string(disk) + "\t" + std::to_string(result.added) +
                   " added\t" + std::to_string(result.replaced) + " replaced\t" +
                   path);
@@ -176,23 +227,26 @@ int AddCommand(CommandContext& context, CommandOutput& output,
       }
       filed.emplace(disk, path);
       if (update->diskettes() == kDiskettesPerReplacement) {
-        if (!PutInPlace(context, output, *update)) return 2;
+        if (!PutInPlace(context, output, *update, facts)) return 2;
         update.emplace(context.files(), kSlots);
       }
     } catch (const DriveUnreadable&) {
       context.files().CloseAll();
       const std::string detail = drives.FailureDetail();
-      output.Error(context.ErrorText() + ": " + path +
+      output.Error(path + ": " + context.DriveErrorText() +
                    (detail.empty() ? "" : ": " + detail));
       status = 1;
     } catch (const StepQuit&) {
       // The catalogue's own files failed: the next paths would fail alike.
       context.files().CloseAll();
-      output.Error(context.ErrorText() + ": " + path);
+      facts.Discard();
+      output.Error(std::string(kCatalogFile) + ": " + context.ErrorText() +
+                   ": the catalogue could not be written; " + path +
+                   " and the paths after it were not added");
       return 2;
     }
   }
-  return PutInPlace(context, output, *update) ? status : 2;
+  return PutInPlace(context, output, *update, facts) ? status : 2;
 }
 
 }  // namespace vorplex

@@ -20,4 +20,27 @@ std::string CommandContext::ErrorText() const {
   return message + " (error " + std::to_string(error_number_) + ")";
 }
 
+std::string CommandContext::DriveErrorText() const {
+  const char* words = nullptr;
+  switch (error_number_) {
+    case 57:
+      words =
+          "not a diskette image that VORPLEX can read, or its directory is "
+          "damaged";
+      break;
+    case 68:
+      words = "no diskette, image or folder that VORPLEX may read is there";
+      break;
+    case 71:
+      words = "no diskette in the drive";
+      break;
+    case 72:
+      words = "a FAT volume of a size or geometry that VORPLEX does not read";
+      break;
+    default:
+      return ErrorText();
+  }
+  return std::string(words) + " (error " + std::to_string(error_number_) + ")";
+}
+
 }  // namespace vorplex

@@ -26,6 +26,8 @@ class CommandContext {
   // The error that ended the last step, and its one-line message.
   int error_number() const { return error_number_; }
   std::string ErrorText() const;
+  // The same for a drive's path: what the error means for it, in words.
+  std::string DriveErrorText() const;
 
  private:
   Traps traps_;

@@ -6,7 +6,9 @@ const char kVersionText[] = VORPLEX_VERSION;
 
 const char kCommandHelp[] =
     R"(Usage: vorplex                     the catalogue's screens (needs a terminal)
-       vorplex add [--disk N | --number-from-name] [--drive B] PATH...
+       vorplex add [--disk N | --number-from-name] [--drive B] [--contents]
+                   [--subdirectories] PATH...
+       vorplex remove --disk N [N...]
        vorplex find TEXT | --glob PATTERN
        vorplex list [--disk N] [--long] [--format=text|csv]
        vorplex disks [--format=text|csv]
@@ -28,7 +30,19 @@ add         Adds or updates each diskette in turn, as the screens' function 2
             largest disk number in the catalogue plus 1. A path whose number
             was filed earlier in the run is refused. The old records of each
             number are replaced. Prints one line a diskette: number, files
-            added, old records replaced, path.
+            added, old records replaced, path. Each disk's facts (label,
+            form, the files' folders, sizes, dates, attributes, SHA-256 and
+            unreadable sectors) go to VORPLEX.SQLITE once the catalogue has
+            its records; a device's files are read and hashed only with
+            --contents (images and folders always). --subdirectories makes
+            the files in the diskette's folders records too, after the
+            root's. Unreadable sectors in files' data or in folders are told
+            on standard error and the disk goes in; in the boot sector, the
+            FAT or the root directory they are error 57 and nothing goes in.
+remove      Takes the records of each disk N out of the catalogue, as the
+            screens' function 2 does before a scan that finds no file, and
+            its facts with them. A number not in the catalogue is told on
+            standard error (status 1); the others are still removed.
 find        Prints the records whose name, description or disk number holds
             TEXT (upper-cased), as the screens' search finds them: name, disk
             number and description separated by tabs. With --glob, the
@@ -54,13 +68,14 @@ Text is written in UTF-8; trailing blanks and zero bytes are left off; each
 line, in CSV too, ends with a line feed alone. Facts that no longer match
 the records of their disk (a scan that did not finish) are shown blank.
 
-Exit status: 0 done (find: something found); 1 find found nothing, or add
-could not read some PATH; 2 a wrong command line, a folder in use, or a
+Exit status: 0 done (find: something found); 1 find found nothing, add
+could not read some PATH, or remove was given a disk not in the catalogue; 2 a wrong command line, a folder in use, or a
 catalogue that could not be read or written.
 
 Environment (the screens): VORPLEX_DRIVE_A and VORPLEX_DRIVE_B, the image,
 device or folder of each drive (default /dev/fd0 and /dev/fd1);
 VORPLEX_PRINTER, the printer: a device or file, or |command for a spooler
-(default /dev/lp0).)";
+(default /dev/lp0); VORPLEX_CONTENTS=1, a device's files read and hashed by
+the scan of function 2 as well.)";
 
 }  // namespace vorplex

@@ -32,6 +32,8 @@ int Run(const CommandRequest& request, CommandOutput& output) {
       const auto drives = MakeHostDriveMap("/dev/fd0", "/dev/fd1");
       return AddCommand(context, output, request, *drives);
     }
+    case Command::kRemove:
+      return RemoveCommand(context, output, request);
     case Command::kFind:
       return request.glob ? FindGlobCommand(context, output, request.text)
                           : FindCommand(context, output, request.text);

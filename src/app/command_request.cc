@@ -115,6 +115,16 @@ bool ParseOptions(ArgumentReader& reader, CommandRequest& request,
     } else if (adds && argument == "--number-from-name") {
       if (!NumberOnce(numbered, error)) return false;
       request.numbering = DiskNumbering::kFromName;
+    } else if (adds && argument == "--contents") {
+      request.contents = true;
+    } else if (adds && argument == "--subdirectories") {
+      request.subdirectories = true;
+    } else if (request.command == Command::kRemove &&
+               IsOption(argument, "--disk")) {
+      auto value = reader.ValueOf("--disk", argument, error);
+      int16_t disk = 0;
+      if (!value || !ParseDisk(*value, disk, error)) return false;
+      request.removed.push_back(disk);
     } else if (adds && IsOption(argument, "--drive")) {
       auto value = reader.ValueOf("--drive", argument, error);
       if (!value || !ParseDrive(*value, request.drive, error)) return false;
@@ -147,6 +157,7 @@ bool ParseOptions(ArgumentReader& reader, CommandRequest& request,
 
 std::optional<Command> CommandNamed(std::string_view name) {
   if (name == "add") return Command::kAdd;
+  if (name == "remove") return Command::kRemove;
   if (name == "find") return Command::kFind;
   if (name == "list") return Command::kList;
   if (name == "disks") return Command::kDisks;
@@ -191,6 +202,23 @@ std::optional<CommandRequest> ParseCommandLine(
         return std::nullopt;
       }
       request.paths = std::move(operands);
+      break;
+    case Command::kRemove:
+      // The numbers after the first --disk are disks to remove as well.
+      for (const std::string& operand : operands) {
+        int16_t disk = 0;
+        if (request.removed.empty() || !ParseDisk(operand, disk, error)) {
+          if (request.removed.empty()) {
+            error = "remove needs --disk and at least one disk number";
+          }
+          return std::nullopt;
+        }
+        request.removed.push_back(disk);
+      }
+      if (request.removed.empty()) {
+        error = "remove needs --disk and at least one disk number";
+        return std::nullopt;
+      }
       break;
     case Command::kFind:
       if (operands.size() != 1) {

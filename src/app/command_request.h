@@ -8,7 +8,16 @@
 
 namespace vorplex {
 
-enum class Command { kAdd, kFind, kList, kDisks, kDuplicates, kHelp, kVersion };
+enum class Command {
+  kAdd,
+  kFind,
+  kList,
+  kDisks,
+  kDuplicates,
+  kHelp,
+  kVersion,
+  kRemove
+};
 enum class ExportFormat { kText, kCsv };
 // How `add` numbers its diskettes.
 enum class DiskNumbering { kAfterLargest, kFromFirst, kFromName };
@@ -20,6 +29,9 @@ struct CommandRequest {
   int16_t first_disk = 0;  // with kFromFirst
   char drive = 'A';
   std::vector<std::string> paths;  // add
+  bool contents = false;           // add: a device's files read and hashed
+  bool subdirectories = false;     // add: the folders' files become records
+  std::vector<int16_t> removed;    // remove: the disks whose records go
   std::string text;                // find
   bool glob = false;               // find: `text` is a shell pattern
   bool long_listing = false;       // list: with the files' facts

@@ -37,5 +37,10 @@ int ContentDuplicatesCommand(CommandContext& context, CommandOutput& output,
 // mapped in turn to the requested drive of `drives`.
 int AddCommand(CommandContext& context, CommandOutput& output,
                const CommandRequest& request, DriveMap& drives);
+// 0 when the records of every disk asked for were removed, 1 when some
+// disk was not in the catalogue (the others still removed), 2 when the
+// catalogue could not be written.
+int RemoveCommand(CommandContext& context, CommandOutput& output,
+                  const CommandRequest& request);
 
 }  // namespace vorplex

@@ -95,6 +95,7 @@ int Program::RunMenu() {
   int status;
   {
     Session session(Devices{*terminal, *printer, *drives, *files});
+    session.values().device_contents = Setting("VORPLEX_CONTENTS", "") == "1";
     status = RunProgram(session);
   }
   terminal.reset();

@@ -13,6 +13,10 @@
 namespace vorplex {
 namespace {
 
+// A store's connection is used by the thread that opened it alone, so
+// SQLite need not lock its mutexes around every call.
+constexpr int kOneThreadConnection = SQLITE_OPEN_NOMUTEX;
+
 bool IsDamage(int rc) {
   return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB;
 }
@@ -158,8 +162,10 @@ bool FactsStore::OpenDatabase() {
   std::string path = PathOf(kFactsFile);
   int rc = SQLITE_OK;
   if (mode_ == Mode::kWrite) {
-    rc = sqlite3_open_v2(path.c_str(), &db_,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    rc = sqlite3_open_v2(
+        path.c_str(), &db_,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThreadConnection,
+        nullptr);
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(db_, 2000);
       int64_t version = QueryNumber(db_, "PRAGMA user_version", rc);
@@ -205,8 +211,9 @@ bool FactsStore::OpenDatabase() {
   }
   names.push_back("file:" + path + "?immutable=1");
   for (const std::string& name : names) {
-    rc = sqlite3_open_v2(name.c_str(), &db_,
-                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    rc = sqlite3_open_v2(
+        name.c_str(), &db_,
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | kOneThreadConnection, nullptr);
     int64_t version = 0;
     if (rc == SQLITE_OK) version = QueryNumber(db_, "PRAGMA user_version", rc);
     if (rc == SQLITE_OK && version != kFactsLayoutVersion) rc = SQLITE_NOTADB;

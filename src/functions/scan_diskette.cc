@@ -7,7 +7,9 @@
 
 #include "catalog/disk_records.h"
 #include "catalog/records.h"
+#include "facts/run_facts.h"
 #include "functions/add_or_update_disk.h"
+#include "functions/diskette_reading.h"
 #include "shell/error_handlers.h"
 #include "shell/file_table.h"
 #include "shell/session.h"
@@ -28,10 +30,14 @@ void ScanDiskette(Session& program, CatalogUpdate& update) {
   values.selected_drive = DriveOf(values.selected_drive);
   const char drive = values.selected_drive[0];
   DriveRetryScope retry(program);
+  RunFacts facts(program.files().host().Folder());
   try {
-    std::vector<std::string> names = program.traps().Attempt(
-        [&] { return program.drives().ListRootFiles(drive); });
-    update.Add(values.current_disk_number, std::move(names));
+    DisketteRead read = ReadDiskette(
+        program.traps(), program.drives(), drive,
+        DisketteReading{.device_contents = values.device_contents});
+    facts.Scanned(values.current_disk_number, std::move(read.facts),
+                  read.names);
+    update.Add(values.current_disk_number, std::move(read.names));
     update.Finish([&](const CatalogRecord& record) {
       PrintStatement(program.console())
           .At(6, 30)
@@ -43,7 +49,10 @@ void ScanDiskette(Session& program, CatalogUpdate& update) {
   } catch (const StepQuit&) {
     // The retry handler has closed every file; the catalogue and the flag
     // stay as they were unless the copy took the catalogue's place.
+    if (!update.placed()) return;
   }
+  // The screens tell nothing of the facts, whatever became of them.
+  facts.Commit();
 }
 
 void ScanDiskette(Session& program) {

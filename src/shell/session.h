@@ -32,6 +32,9 @@ struct ProgramValues {
   std::string selected_drive;
   std::string drive_error_text;
   int16_t last_error_number = 0;
+  // Whether a scan of a block device reads every file's content as well,
+  // which takes a whole medium's read (images and folders always do).
+  bool device_contents = false;
 };
 
 class Session {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "facts/facts_store.h"
 #include "support/fixture_files.h"
 #include "support/param_name.h"
 #include "support/test_program.h"
@@ -19,11 +20,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file of the folder by name, with its bytes.
+// The facts of the folder's database, without the times of the scans.
+std::string FactsText(const TempFolder& folder) {
+  auto store = FactsStore::Open(folder.path(), FactsStore::Mode::kRead);
+  std::string text;
+  for (const StoredDisk& disk : store->Disks()) {
+    text += std::to_string(disk.number) + " " + disk.facts.source + " " +
+            disk.fingerprint + "\n";
+  }
+  store->ForEachFile([&](const StoredFile& file) {
+    text += std::to_string(file.disk) + " " + file.file.name + " " +
+            std::to_string(file.file.size) + "\n";
+  });
+  return text;
+}
+
+// Every file of the folder by name, with its bytes; the facts' database
+// with its facts, as it holds the time of each scan.
 std::map<std::string, std::string> FolderFiles(const TempFolder& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder.path())) {
-    files[entry.path().filename().string()] = ReadText(entry.path().string());
+    const std::string name = entry.path().filename().string();
+    files[name] = name == kFactsFile ? FactsText(folder)
+                                     : ReadText(entry.path().string());
   }
   return files;
 }

@@ -175,8 +175,9 @@ TEST(AddCommand, APathThatCannotBeReadLeavesTheCatalogueAndTheOthersGoOn) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.err,
             "vorplex: no disk number from 0 to 32767 in the name: " + damaged +
-                "\nvorplex: The drive you named is unavailable. (error 68): " +
-                missing +
+                "\nvorplex: " + missing +
+                ": no diskette, image or folder that VORPLEX may read is "
+                "there (error 68)" +
                 "\nvorplex: no disk number from 0 to 32767 in the name: " +
                 folder.PathOf("plain.img") + "\n");
   std::vector<CatalogRecord> expected = StartingCatalogue();
@@ -223,8 +224,9 @@ TEST(AddCommand, AReScanThatFailsLeavesTheCatalogueAsItWas) {
     const Ran ran = RunVorplex(folder, "add --disk 3 " + Quoted(Fixture(name)));
     EXPECT_EQ(ran.status, 1) << name;
     EXPECT_EQ(ran.err,
-              "vorplex: You should probably format the diskette. (error 57): " +
-                  Fixture(name) + "\n");
+              "vorplex: " + Fixture(name) +
+                  ": not a diskette image that VORPLEX can read, or its "
+                  "directory is damaged (error 57)\n");
     EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)), before) << name;
     EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kCompactionFile)));
     EXPECT_FALSE(std::filesystem::exists(folder.PathOf(kResortFlagFile)));
@@ -309,7 +311,9 @@ TEST(AddCommand, ACatalogueThatCannotBeWrittenEndsTheRun) {
   EXPECT_EQ(ran.status, 2);
   EXPECT_EQ(ran.out, "");
   EXPECT_EQ(ran.err,
-            "vorplex: Path/File access error (error 75): " + image + "\n");
+            "vorplex: VORPLEX.DBF: Path/File access error (error 75): the "
+            "catalogue could not be written; " +
+                image + " and the paths after it were not added\n");
   EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)), before);
 }
 
@@ -317,11 +321,27 @@ TEST(CommandLine, HelpAndVersion) {
   TempFolder folder;
   const Ran help = RunVorplex(folder, "--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* word :
-       {"vorplex add", "--number-from-name", "--drive B", "vorplex find",
-        "--format=text|csv", "vorplex duplicates", "vorplex disks", "--glob",
-        "--long", "--content", "-C DIR", "VORPLEX.SQLITE", "VORPLEX_DRIVE_A",
-        "VORPLEX_DRIVE_B", "VORPLEX_PRINTER", "folder", "Exit status"}) {
+  for (const char* word : {"vorplex add",
+                           "--number-from-name",
+                           "--drive B",
+                           "vorplex find",
+                           "--format=text|csv",
+                           "vorplex duplicates",
+                           "vorplex disks",
+                           "--glob",
+                           "--long",
+                           "--content",
+                           "-C DIR",
+                           "VORPLEX.SQLITE",
+                           "VORPLEX_DRIVE_A",
+                           "VORPLEX_DRIVE_B",
+                           "VORPLEX_PRINTER",
+                           "folder",
+                           "Exit status",
+                           "vorplex remove --disk N",
+                           "--contents",
+                           "--subdirectories",
+                           "VORPLEX_CONTENTS"}) {
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   }
   const Ran version = RunVorplex(folder, "--version");

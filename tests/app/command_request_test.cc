@@ -10,8 +10,9 @@ namespace {
 
 // A request as one line of text, so that a table can state it.
 std::string Describe(const CommandRequest& request) {
-  static const char* const kCommands[] = {
-      "add", "find", "list", "disks", "duplicates", "help", "version"};
+  static const char* const kCommands[] = {"add",     "find",       "list",
+                                          "disks",   "duplicates", "help",
+                                          "version", "remove"};
   std::string text = kCommands[static_cast<int>(request.command)];
   if (request.command == Command::kAdd) {
     static const char* const kNumbering[] = {"after-largest", "from ",
@@ -22,6 +23,12 @@ std::string Describe(const CommandRequest& request) {
     }
     text += std::string(" drive ") + request.drive;
     for (const std::string& path : request.paths) text += " [" + path + "]";
+    if (request.contents) text += " contents";
+    if (request.subdirectories) text += " subdirectories";
+  }
+  if (request.command == Command::kRemove) {
+    text += " disks";
+    for (int16_t disk : request.removed) text += " " + std::to_string(disk);
   }
   if (request.command == Command::kFind) {
     text += (request.glob ? " glob [" : " [") + request.text + "]";
@@ -68,6 +75,10 @@ TEST(ParseCommandLine, ReadsEveryCommandAndOption) {
       {{"-h"}, "help"},
       {{"list", "--help"}, "help"},
       {{"--version"}, "version"},
+      {{"add", "--subdirectories", "a.img", "--contents"},
+       "add after-largest drive A [a.img] contents subdirectories"},
+      {{"remove", "--disk", "3", "5"}, "remove disks 3 5"},
+      {{"remove", "--disk=3", "--disk", "-2", "7"}, "remove disks 3 -2 7"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -108,6 +119,12 @@ TEST(ParseCommandLine, MistakesGiveOneLineEach) {
       {{"add", "--disk", "1", "--disk", "2", "a"},
        "give one of --disk and --number-from-name, once"},
       {{"add", "--drive", "C", "a"}, "--drive is A or B, not 'C'"},
+      {{"remove"}, "remove needs --disk and at least one disk number"},
+      {{"remove", "3"}, "remove needs --disk and at least one disk number"},
+      {{"remove", "--disk", "3", "x"},
+       "--disk needs a whole number from -32768 to 32767, not 'x'"},
+      {{"remove", "--disk", "3", "--contents"}, "unknown option '--contents'"},
+      {{"list", "--subdirectories"}, "unknown option '--subdirectories'"},
       {{"find"}, "find needs exactly one TEXT"},
       {{"find", "a", "b"}, "find needs exactly one TEXT"},
       {{"list", "extra"}, "unexpected argument 'extra'"},

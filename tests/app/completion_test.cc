@@ -41,6 +41,12 @@ TEST(BashCompletion, OffersTheCommandsAndTheirOptions) {
       {"vorplex find --", "--glob\n--help\n"},
       {"vorplex disks --format=c", "csv\n"},
       {"vorplex add --drive ''", "A\nB\n"},
+      {"vorplex r", "remove\n"},
+      {"vorplex remove --", "--disk\n--help\n"},
+      {"vorplex add --",
+       "--disk\n--number-from-name\n--drive\n--contents\n"
+       "--subdirectories\n--help\n"},
+      {"vorplex add --s", "--subdirectories\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Offered(c.words), c.offered) << c.words;

@@ -123,14 +123,19 @@ TEST_F(FactsCommands, ListLongAddsTheFactsOfEachRecord) {
           "OLD.DOC\t3\tno facts\t1.0\t\t\t\t\t\n");
 }
 
-// Of an image in another form only the names are known: the rest is blank.
+// Of a disk whose files are known by their names alone (a listing whose
+// facts could not be read), the rest is blank.
 TEST_F(FactsCommands, ListLongLeavesBlankWhatANameAloneDoesNotTell) {
   auto drives = MakeHostDriveMap(Fixture("fat12.img.gz"), "");
   const std::vector<std::string> names = drives->ListRootFiles('A');
   {
+    DiskFacts names_only;
+    names_only.form = "decoded";
+    for (const std::string& name : names) {
+      names_only.files.push_back(FileNamed(name));
+    }
     auto store = FactsStore::Open(folder_.path(), FactsStore::Mode::kWrite);
-    store->PutDisk(4, drives->ReadDisk('A', true), FingerprintOfNames(names),
-                   kScannedAt);
+    store->PutDisk(4, names_only, FingerprintOfNames(names), kScannedAt);
     store->Commit();
   }
   std::vector<CatalogRecord> records;

@@ -46,16 +46,19 @@ TEST(InstalledProgram, FindsItsModuleBesideItself) {
   fs::permissions(module, fs::perms::others_write, fs::perm_options::add);
   TempFolder unsafe;
   EXPECT_EQ(Add(program, unsafe, Fixture("fat12.imd")),
-            "vorplex: You should probably format the diskette. (error 57): " +
-                Fixture("fat12.imd") + ": not loaded: " + module.string() +
+            "vorplex: " + Fixture("fat12.imd") +
+                ": not a diskette image that VORPLEX can read, or its "
+                "directory is damaged (error 57): not loaded: " +
+                module.string() +
                 " may be written by its group or others\nstatus 1\n");
 
   fs::remove(module);
   TempFolder other;
   EXPECT_EQ(Add(program, other, Fixture("fat12.imd")),
-            "vorplex: You should probably format the diskette. (error 57): " +
-                Fixture("fat12.imd") + ": not loaded: " + module.string() +
-                ": No such file or directory\nstatus 1\n");
+            "vorplex: " + Fixture("fat12.imd") +
+                ": not a diskette image that VORPLEX can read, or its "
+                "directory is damaged (error 57): not loaded: " +
+                module.string() + ": No such file or directory\nstatus 1\n");
   EXPECT_EQ(Add(program, other, Fixture("fat12.img")),
             "1\t6 added\t0 replaced\t" + Fixture("fat12.img") + "\nstatus 0\n");
 }

@@ -48,6 +48,7 @@ class FailingAtOffset : public HostFiles {
     base_->Rename(from, to);
   }
   void SyncFolder() override { base_->SyncFolder(); }
+  std::string Folder() const override { return base_->Folder(); }
 
  private:
   std::unique_ptr<HostFiles> base_;

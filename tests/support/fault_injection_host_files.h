@@ -86,6 +86,7 @@ class FaultInjectionHostFiles : public HostFiles {
   void Remove(const std::string& name) override;
   void Rename(const std::string& from, const std::string& to) override;
   void SyncFolder() override;
+  std::string Folder() const override { return base_->Folder(); }
 
  private:
   // One file (an inode): the bytes that survive a power loss.

@@ -58,14 +58,21 @@ std::vector<std::string> FakeDriveMap::ListRootFiles(char drive) {
 }
 
 DiskFacts FakeDriveMap::ReadDisk(char drive, bool contents) {
-  std::vector<std::string> names = ListRootFiles(drive);
+  read_disks.push_back({drive, contents});
+  if (!disk_errors.empty()) {
+    int error = disk_errors.front();
+    disk_errors.erase(disk_errors.begin());
+    if (error != 0) RaiseError(error);
+  }
   auto found = disks.find(drive);
   if (found != disks.end()) return found->second;
   DiskFacts facts;
   facts.form = "raw";
   facts.contents_read = contents;
-  for (std::string& name : names) {
-    facts.files.push_back(FileNamed(std::move(name)));
+  if (auto listing = listings.find(drive); listing != listings.end()) {
+    for (const std::string& name : listing->second) {
+      facts.files.push_back(FileNamed(name));
+    }
   }
   return facts;
 }

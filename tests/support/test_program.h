@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/records.h"
@@ -58,8 +60,10 @@ class RecordingPrinterPort : public PrinterPort {
 class FakeDriveMap : public DriveMap {
  public:
   std::vector<std::string> ListRootFiles(char drive) override;
-  // The listing's names as the files of a disk, or the facts the test set.
+  // The listing's names as the files of a disk, or the facts the test set;
+  // neither counted in `asked` nor failed by `errors`.
   DiskFacts ReadDisk(char drive, bool contents) override;
+  bool HoldsDevice(char drive) override { return devices.contains(drive); }
   void MapDrive(char drive, std::string path) override {
     mapped[drive] = std::move(path);
   }
@@ -71,6 +75,12 @@ class FakeDriveMap : public DriveMap {
   // Errors raised by the next listings, one per call, before the listing.
   std::vector<int> errors;
   std::vector<char> asked;
+  // The drives that are block devices.
+  std::set<char> devices;
+  // Errors raised by the next reads of a whole disk, one per call.
+  std::vector<int> disk_errors;
+  // Each read of a whole disk: its drive and whether contents were asked.
+  std::vector<std::pair<char, bool>> read_disks;
 };
 
 // How a run ended.

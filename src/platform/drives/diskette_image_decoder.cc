@@ -6,14 +6,18 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/base/numbered_error.h"
+#include "platform/base/whole_transfer.h"
 #include "platform/drives/archive_member_source.h"
 #include "platform/drives/child_sandbox.h"
 #include "platform/drives/decoding_child.h"
 #include "platform/drives/fat_reader.h"
 #include "platform/drives/gzip_layer.h"
 #include "platform/drives/image_source.h"
+#include "platform/drives/msa_image.h"
 #include "platform/drives/recorded_reads.h"
 #include "platform/drives/sector_image_reader.h"
 
@@ -47,9 +51,51 @@ bool IsFatVolume(int fd) {
   return IsFatVolume(image);
 }
 
-// Lists the root directory of `image` and sends the reads that took to
-// `output_fd`; a listing that fails sends the reads it made before.
+// The most bytes of a decoded image read for its facts: a diskette's
+// every file, never the whole of a large volume.
+constexpr uint64_t kMostFactsBytes = 16ull << 20;
+
+// Reads of an image that raise 57 once they have taken `budget` bytes.
+class BoundedReads : public ImageSource {
+ public:
+  BoundedReads(ImageSource& inner, uint64_t budget)
+      : inner_(inner), left_(budget) {}
+  uint64_t Size() const override { return inner_.Size(); }
+  void Read(uint64_t offset, std::span<uint8_t> out) override {
+    if (out.size() > left_) {
+      exceeded_ = true;
+      RaiseError(57);
+    }
+    left_ -= out.size();
+    inner_.Read(offset, out);
+  }
+  bool exceeded() const { return exceeded_; }
+
+ private:
+  ImageSource& inner_;
+  uint64_t left_;
+  bool exceeded_ = false;
+};
+
+// Reads the facts of the disk in `image` (every file's data included) and
+// lists its root directory, and sends the reads that took to `output_fd`,
+// so that the program knows a decoded diskette as it knows a raw one. A
+// volume too large for that sends the listing's reads alone; a listing
+// that fails sends the reads it made before.
 bool SendListingReads(ImageSource& image, int output_fd) {
+  {
+    BoundedReads bounded(image, kMostFactsBytes);
+    RecordingImageSource recording(bounded);
+    try {
+      ReadFatDisk(recording, true);
+    } catch (const NumberedError&) {
+    }
+    try {
+      ReadFatRootDirectory(recording);
+    } catch (const NumberedError&) {
+    }
+    if (!bounded.exceeded()) return recording.WriteTo(output_fd);
+  }
   RecordingImageSource recording(image);
   try {
     ReadFatRootDirectory(recording);
@@ -58,9 +104,25 @@ bool SendListingReads(ImageSource& image, int output_fd) {
   return recording.WriteTo(output_fd);
 }
 
+// Decodes the Atari ST MSA image in `input_fd` whole into `image_fd`;
+// false when it is not one, or not of a FAT volume. Known by its content.
+bool DecodeMsaFile(int input_fd, int image_fd) {
+  const uint64_t size = SizeOf(input_fd);
+  if (size < 2 || size > kLargestDecodedImage) return false;
+  std::vector<uint8_t> msa(size);
+  if (ReadWholeAt(input_fd, msa, 0).done != size) return false;
+  const std::optional<std::vector<uint8_t>> raw = DecodeMsaImage(msa);
+  if (!raw || raw->size() > kLargestDecodedImage) return false;
+  std::vector<uint8_t>().swap(msa);
+  return Empty(image_fd) &&
+         WriteWholeAt(image_fd, *raw, 0).done == raw->size() &&
+         IsFatVolume(image_fd);
+}
+
 // Decodes the sector image in `member_fd` into `image_fd`; false when it
 // is not one, or not of a FAT volume.
 bool DecodeSectorMember(int member_fd, int image_fd) {
+  if (DecodeMsaFile(member_fd, image_fd)) return true;
   return Empty(image_fd) &&
          ReadSectorImage(member_fd, image_fd, kLargestDecodedImage) &&
          IsFatVolume(image_fd);
@@ -210,6 +272,11 @@ bool DecodeDisketteImage(const DecoderFiles& files) {
     return DecompressesToItsEnd(input_fd);
   }
   if (found == Found::kNotAnArchive) {
+    const int image_fd = files.scratch[2];
+    if (DecodeMsaFile(input_fd, image_fd)) {
+      DescriptorImageSource image(image_fd, SizeOf(image_fd));
+      return SendListingReads(image, output_fd);
+    }
     return UseSectorImage(
         input_fd, kLargestDecodedImage,
         [&](ImageSource& image) { return SendListingReads(image, output_fd); });

@@ -24,6 +24,9 @@ class DriveMap {
   // Raises what ListRootFiles raises, and 57 as well for a FAT that cannot
   // be read.
   virtual DiskFacts ReadDisk(char drive, bool contents) = 0;
+  // Whether drive 'A' or 'B' is mapped to a block device, whose contents
+  // take a whole medium's read; false when that cannot be told.
+  virtual bool HoldsDevice(char /*drive*/) { return false; }
   // Maps drive 'A' or 'B' to `path` from now on.
   virtual void MapDrive(char drive, std::string path) = 0;
   // Why the last listing failed, in words, where its error number does not

@@ -120,15 +120,7 @@ class HostDriveMap : public DriveMap {
     DeviceImageSource image(path, S_ISBLK(info.st_mode));
     image.CheckKind();
     if (!S_ISBLK(info.st_mode) && !HoldsFatLayout(image)) {
-      // Of an image in another form only the root listing comes back from
-      // the decoding child, so its files are known by their names alone.
-      DiskFacts facts;
-      facts.form = "decoded";
-      facts.source = path;
-      for (std::string& name : ListRootFiles(drive)) {
-        facts.files.push_back(FileNamed(std::move(name)));
-      }
-      return facts;
+      return ReadDecodedDisk(drive, path, contents);
     }
     DiskFacts facts = ReadFatDisk(image, contents);
     facts.form = S_ISBLK(info.st_mode) ? "device" : "raw";
@@ -138,10 +130,18 @@ class HostDriveMap : public DriveMap {
     return facts;
   }
 
+  bool HoldsDevice(char drive) override {
+    struct stat info;
+    return stat((drive == 'B' ? drive_b_ : drive_a_).c_str(), &info) == 0 &&
+           S_ISBLK(info.st_mode);
+  }
+
   // The mapped path is looked at anew on every call, so a medium put in
   // after a failure is found on the retry.
   std::vector<std::string> ListRootFiles(char drive) override {
     failure_detail_.clear();
+    decoded_.clear();
+    decoded_path_.clear();
     try {
       return ListPath(drive == 'B' ? drive_b_ : drive_a_);
     } catch (const NumberedError& error) {
@@ -171,7 +171,41 @@ class HostDriveMap : public DriveMap {
     // the parts of the plain image that its listing reads.
     std::vector<uint8_t> decoded = helper_.Decode(image.fd(), limits_);
     RecordedImageSource plain(decoded, kLargestDecodedImage);
-    return ReadFatRootDirectory(plain);
+    std::vector<std::string> names = ReadFatRootDirectory(plain);
+    // Kept for the facts of the disk, which the scan reads next.
+    decoded_ = std::move(decoded);
+    decoded_path_ = path;
+    return names;
+  }
+
+  // The facts of an image in another form, from the reads the decoding
+  // child sent back (those of the listing just made, when it was of this
+  // path). Where the child sent the listing's reads alone (a large volume)
+  // or the reads end short, the files are known by their names alone.
+  DiskFacts ReadDecodedDisk(char drive, const std::string& path,
+                            bool contents) {
+    std::vector<uint8_t> decoded;
+    if (decoded_path_ == path) {
+      decoded = std::move(decoded_);
+    } else {
+      ListRootFiles(drive);
+      decoded = std::move(decoded_);
+    }
+    decoded_.clear();
+    decoded_path_.clear();
+    RecordedImageSource plain(decoded, kLargestDecodedImage);
+    DiskFacts facts;
+    try {
+      facts = ReadFatDisk(plain, contents);
+    } catch (const NumberedError&) {
+      facts = DiskFacts{};
+      for (std::string& name : ReadFatRootDirectory(plain)) {
+        facts.files.push_back(FileNamed(std::move(name)));
+      }
+    }
+    facts.form = "decoded";
+    facts.source = path;
+    return facts;
   }
 
   std::string drive_a_;
@@ -179,6 +213,9 @@ class HostDriveMap : public DriveMap {
   DecoderHelper helper_;
   ChildLimits limits_;
   std::string failure_detail_;
+  // The reads of the image at `decoded_path_` that its listing decoded.
+  std::vector<uint8_t> decoded_;
+  std::string decoded_path_;
 };
 
 }  // namespace

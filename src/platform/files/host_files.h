@@ -53,6 +53,8 @@ class HostFiles {
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Makes the folder's entries (creations, renames, removals) durable.
   virtual void SyncFolder() = 0;
+  // The path of the folder, for what keeps files of its own beside these.
+  virtual std::string Folder() const = 0;
 };
 
 // Files in the folder `folder` through POSIX calls.

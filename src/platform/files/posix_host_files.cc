@@ -148,6 +148,10 @@ class PosixHostFiles : public HostFiles {
     }
   }
 
+  std::string Folder() const override {
+    return folder_.empty() ? "." : folder_;
+  }
+
  private:
   // Opens with `flags`; anything but a regular file is refused with 75.
   Handle OpenRegular(const std::string& name, int flags) {

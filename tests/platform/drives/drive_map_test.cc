@@ -199,13 +199,47 @@ TEST(HostDisk, AnImageIsKnownWholeWithItsContents) {
   EXPECT_EQ(directory_only.files.size(), 8u);
 }
 
-// Of an image in another form, only the names of the root listing.
-TEST(HostDisk, ADecodedImageIsKnownByItsNames) {
-  auto drives = MakeHostDriveMap(Fixture("fat12.img.gz"), "");
-  DiskFacts facts = drives->ReadDisk('A', true);
-  EXPECT_EQ(facts.form, "decoded");
-  EXPECT_EQ(PathsOf(facts), drives->ListRootFiles('A'));
-  EXPECT_FALSE(facts.contents_read);
+// Each file's size, date, attributes and SHA-256, one line a file.
+std::string FilesText(const DiskFacts& facts) {
+  std::string text;
+  for (const FileFacts& file : facts.files) {
+    text += file.folder + "/" + file.name + " " + std::to_string(file.size) +
+            " " + std::to_string(file.dos_date) + " " +
+            std::to_string(file.dos_time) + " " +
+            std::to_string(file.attributes) + " " +
+            (file.content.state == FileContent::State::kRead
+                 ? HexText(file.content.sha256)
+                 : "not read") +
+            "\n";
+  }
+  return text;
+}
+
+// An image in another form is known as its plain image is, whether the
+// listing was read just before (as a scan does) or not.
+TEST(HostDisk, ADecodedImageIsKnownAsItsPlainImageIs) {
+  struct Case {
+    const char* decoded;
+    const char* plain;
+  } cases[] = {{"fat12.img.gz", "fat12.img"},
+               {"fat12.imd", "fat12.img"},
+               {"fat12.zip", "fat12.img"},
+               {"atari.msa", "atari.st"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decoded);
+    const DiskFacts plain =
+        MakeHostDriveMap(Fixture(c.plain), "")->ReadDisk('A', true);
+    auto drives = MakeHostDriveMap(Fixture(c.decoded), "");
+    for (bool listed_before : {false, true}) {
+      if (listed_before) drives->ListRootFiles('A');
+      const DiskFacts facts = drives->ReadDisk('A', true);
+      EXPECT_EQ(facts.form, "decoded");
+      EXPECT_TRUE(facts.contents_read);
+      EXPECT_EQ(FilesText(facts), FilesText(plain));
+      ASSERT_TRUE(facts.volume.has_value());
+      EXPECT_EQ(facts.volume->label, plain.volume->label);
+    }
+  }
 }
 
 TEST(HostDisk, ErrorsAsTheListingRaisesThem) {

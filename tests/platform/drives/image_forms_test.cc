@@ -50,6 +50,26 @@ TEST(ImageForms, EachFormListsWhatThePlainImageLists) {
   }
 }
 
+// Atari ST images run-length coded by hmsa, known by their content under
+// any name, list what the raw images list; one cut short is unreadable.
+TEST(ImageForms, AtariMsaImagesListWhatTheirRawImagesList) {
+  testing::TempFolder folder;
+  for (const char* name : {"atari", "atari_noise"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> raw =
+        MakeHostDriveMap(Fixture(std::string(name) + ".st"), "")
+            ->ListRootFiles('A');
+    ASSERT_FALSE(raw.empty());
+    const std::string msa = Contents(Fixture(std::string(name) + ".msa"));
+    const std::string renamed = folder.PathOf(std::string(name) + ".img");
+    std::ofstream(renamed, std::ios::binary) << msa;
+    EXPECT_EQ(MakeHostDriveMap(renamed, "")->ListRootFiles('A'), raw);
+    const std::string cut = folder.PathOf(std::string("cut-") + name);
+    std::ofstream(cut, std::ios::binary) << msa.substr(0, msa.size() / 2);
+    EXPECT_EQ(ErrorOf(*MakeHostDriveMap(cut, "")), 57);
+  }
+}
+
 // Streams cut short after the parts the listing reads: what they hold of
 // the diskette lists, but a stream that does not decode to its end is a
 // damaged medium all the same.

@@ -2,9 +2,12 @@
 // closing, in the middle of a diskette scan and at the drive's retry
 // prompt: the terminal gets its settings back, every file is whole, the
 // diskette is in whole or not at all, and the next run goes on from there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -154,6 +157,16 @@ TEST_P(TerminalEnds, LeavesTheTerminalAndTheFilesSound) {
     EXPECT_EQ(ReadText(Data("VORPLEX.OVL")), log_before);
     MakeFiles(drive, 2);
   }
+
+  // The ended run's process may show as ended a moment before its last
+  // thread has let go of the folder's lock.
+  ASSERT_TRUE(Eventually([&] {
+    const int descriptor =
+        ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    const bool free = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    ::close(descriptor);
+    return free;
+  }));
 
   // The next run adds disk 1 again: what the ended run left of it goes, and
   // the whole diskette comes in once.

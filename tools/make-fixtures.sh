@@ -4,8 +4,8 @@
 # diskettes without a parameter block, damaged copies, diskettes with the
 # facts of their files and the imager's bad-sector filler, and Atari ST
 # diskettes, raw and in the MSA form. Needs mkfs.fat
-# (dosfstools) and mtools, hmsa (hatari) for the Atari ST images, xxd, and
-# for the images in other forms dsktrans
+# (dosfstools) and mtools, hmsa (hatari) for the Atari ST images, xxd,
+# python3, and for the images in other forms dsktrans
 # (libdsk-utils), faketime, gzip, bzip2, xz-utils, zstd, lzip, zip and 7zip;
 # the images are committed, so the tests need none of them. A fixed date, fixed volume ids and `mkfs.fat --invariant` give the
 # same bytes on every run.
@@ -399,6 +399,41 @@ fill_standard "$work/hd.img"
 faketime '1980-01-01 00:00:00' dsktrans -otype imd "$work/hd.img" \
   "$out/fat12_1440k.imd" >/dev/null 2>&1
 gzip -9 -n -c "$work/hd.img" >"$out/fat12_1440k.img.gz"
+
+# An ImageDisk image whose sector records say the first sector of
+# PLAIN.TXT's data (LBA 12) was read with a data error (type 5) and the
+# first of READONLY.TXT's (LBA 14) was not available (type 0).
+# imd_damaged IN OUT: the copy with those two records changed.
+imd_damaged() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+at = data.index(0x1A) + 1
+damage = {12: 5, 14: 0}  # LBA: new record type
+out = bytearray(data[:at])
+while at < len(data):
+    mode, cyl, head, count, size = data[at:at + 5]
+    header = data[at:at + 5 + count * (1 + (head >> 7 & 1) + (head >> 6 & 1))]
+    numbers = data[at + 5:at + 5 + count]
+    out += header
+    at += len(header)
+    for number in numbers:
+        kind = data[at]
+        body = 128 << size if kind in (1, 3, 5, 7) else 1 if kind else 0
+        record = data[at + 1:at + 1 + body]
+        at += 1 + body
+        lba = (cyl * 2 + (head & 1)) * count + number - 1
+        if lba in damage and kind in (1, 2):
+            kind = damage[lba]
+            if kind == 0:
+                record = b''
+            elif len(record) == 1:
+                kind, record = 6, record
+        out += bytes([kind]) + record
+open(sys.argv[2], 'wb').write(out)
+PY
+}
+imd_damaged "$out/fat12.imd" "$out/fat12_damaged.imd"
 
 # Damaged ones: cut short, headers overwritten, archives with two images or
 # none.

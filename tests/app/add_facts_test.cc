@@ -83,24 +83,34 @@ TEST(AddFacts, DamageIsToldNeverTakenForEmptiness) {
   struct Case {
     const char* image;
     int status;
-    std::string err;  // after "vorplex: ", before the path
+    std::vector<std::string> lines;  // after "vorplex: ", before the path
     size_t records;
   };
   const std::string unreadable =
       ": not a diskette image that VORPLEX can read, or its directory is "
       "damaged (error 57)";
   const std::vector<Case> cases = {
-      {"filler_boot.img", 1, "", 0},
-      {"filler_fat.img", 1, "", 0},
-      {"filler_root.img", 1, "", 0},
-      {"filler_data.img", 0,
-       "disk 1: 1 sector of BIG.BIN could not be read; it is catalogued, "
-       "its content unknown: ",
+      {"filler_boot.img", 1, {}, 0},
+      {"filler_fat.img", 1, {}, 0},
+      {"filler_root.img", 1, {}, 0},
+      {"filler_data.img",
+       0,
+       {"disk 1: 1 sector of BIG.BIN could not be read; it is catalogued, "
+        "its content unknown: "},
        4},
-      {"filler_folder.img", 0,
-       "disk 1: 1 sector of its folders could not be read; the files in "
-       "them are unknown: ",
+      {"filler_folder.img",
+       0,
+       {"disk 1: 1 sector of its folders could not be read; the files in "
+        "them are unknown: "},
        4},
+      // A data error (type 5) and an unavailable sector (type 0).
+      {"fat12_damaged.imd",
+       0,
+       {"disk 1: 1 sector of PLAIN.TXT could not be read; it is catalogued, "
+        "its content unknown: ",
+        "disk 1: 1 sector of READONLY.TXT could not be read; it is "
+        "catalogued, its content unknown: "},
+       6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
@@ -108,8 +118,12 @@ TEST(AddFacts, DamageIsToldNeverTakenForEmptiness) {
     const std::string image = Fixture(c.image);
     const Ran ran = RunVorplex(folder, "add --disk 1 " + Quoted(image));
     EXPECT_EQ(ran.status, c.status);
-    EXPECT_EQ(ran.err, c.status == 0 ? "vorplex: " + c.err + image + "\n"
-                                     : "vorplex: " + image + unreadable + "\n");
+    std::string err =
+        c.status == 0 ? "" : "vorplex: " + image + unreadable + "\n";
+    for (const std::string& line : c.lines) {
+      err += "vorplex: " + line + image + "\n";
+    }
+    EXPECT_EQ(ran.err, err);
     EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)).size(),
               c.records * kCatalogRecordLength);
   }

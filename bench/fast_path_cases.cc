@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -121,13 +122,15 @@ void SearchBlocks(benchmark::State& state, const Workload& workload,
   Check(none, state, "a record holds a text none holds");
 }
 
-// The sort of the whole catalogue into SORTDATA.DAT.
-void SortPass(benchmark::State& state, const Workload& workload, Pass pass) {
+// Sorts the whole catalogue into SORTDATA.DAT on the program `make` gives,
+// each run on a catalogue put back untimed.
+void TimeSorts(benchmark::State& state, const Workload& workload,
+               const std::function<std::unique_ptr<BenchProgram>()>& make) {
   for (auto _ : state) {
     state.PauseTiming();
     workload.PutCatalog();
     SettleWrites();
-    auto bench = ProgramFor(workload, pass);
+    auto bench = make();
     NoSortProgress progress;
     state.ResumeTiming();
     SortCatalog(bench->program.files(), bench->program.random(), progress);
@@ -140,29 +143,21 @@ void SortPass(benchmark::State& state, const Workload& workload, Pass pass) {
   }
 }
 
-// The sort of the whole catalogue into SORTDATA.DAT, as the program runs
-// it: its records where the page cache holds them, or read into memory of
-// its own.
+// The sort with its passes on workers or on the program's thread.
+void SortPass(benchmark::State& state, const Workload& workload, Pass pass) {
+  TimeSorts(state, workload, [&] { return ProgramFor(workload, pass); });
+}
+
+// The sort as the program runs it: its records where the page cache holds
+// them, or read into memory of its own.
 void SortOfView(benchmark::State& state, const Workload& workload, Pass pass) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    workload.PutCatalog();
-    SettleWrites();
-    auto bench = std::make_unique<BenchProgram>(
+  TimeSorts(state, workload, [&] {
+    return std::make_unique<BenchProgram>(
         workload, nullptr,
         pass == Pass::kFast
             ? nullptr
             : std::make_unique<UnviewedHostFiles>(workload.folder.path()));
-    NoSortProgress progress;
-    state.ResumeTiming();
-    SortCatalog(bench->program.files(), bench->program.random(), progress);
-    state.PauseTiming();
-    Check(ReadWhole(workload.PathOf(kSortOutputFile)) == workload.sorted, state,
-          "the sorted catalogue differs from std::sort of its records");
-    if (state.error_occurred()) break;
-    bench.reset();
-    state.ResumeTiming();
-  }
+  });
 }
 
 // A copy replacing the catalogue, then a read of the new one as the pair

@@ -174,9 +174,15 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                          Format("%.2f", times),
                          size >= 2'000'000 ? GoalText(times, 2.0) : ""});
   }
-  ratio("first page of pairs on a pty, sort pending", "TerminalFirstPairsPage",
-        "vorplex duplicates | head -17", "CommandDuplicatesHead17",
-        large ? 1.2 : 0);
+  if (const Row* row = Find("TerminalFirstPairsPage", size)) {
+    const double times = row->counters.at("ratio");
+    lines.push_back(Line{"first page of pairs on a pty, sort pending",
+                         TimeText(row->seconds),
+                         "vorplex duplicates | head -17 " +
+                             TimeText(row->counters.at("reference_s")),
+                         Format("%.2f", times),
+                         large ? GoalText(times, 1.2) : ""});
+  }
   if (const Row* twins = Find("CommandDuplicatesContent", size)) {
     lines.push_back(Line{
         "vorplex duplicates --content (" +

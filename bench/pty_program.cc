@@ -1,0 +1,120 @@
+#include "pty_program.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vorplex::bench {
+namespace {
+
+bool Replaced(const char* entry) {
+  for (const char* name : {"TERM=", "LANG=", "LC_", "VORPLEX_PRINTER="}) {
+    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> UserEnvironment(const std::string& folder) {
+  std::vector<std::string> environment = {
+      "TERM=xterm-256color", "LANG=C.UTF-8",
+      "VORPLEX_PRINTER=" + folder + "/printer.out"};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!Replaced(*entry)) environment.emplace_back(*entry);
+  }
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+PtyProgram::PtyProgram(const std::vector<std::string>& argv,
+                       const std::string& folder) {
+  std::vector<std::string> arguments = argv;
+  std::vector<std::string> environment = UserEnvironment(folder);
+  std::vector<char*> argument_pointers = Pointers(arguments);
+  std::vector<char*> environment_pointers = Pointers(environment);
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  child_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (child_ == 0) {
+    if (::chdir(folder.c_str()) == 0) {
+      ::execve(argument_pointers[0], argument_pointers.data(),
+               environment_pointers.data());
+    }
+    ::_exit(127);
+  }
+  if (child_ < 0) throw std::runtime_error("forkpty failed");
+}
+
+PtyProgram::~PtyProgram() {
+  if (child_ > 0) {
+    ::kill(child_, SIGKILL);
+    while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (master_ >= 0) ::close(master_);
+}
+
+void PtyProgram::Type(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t put = ::write(master_, keys.data(), keys.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    keys.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
+bool PtyProgram::ReadUntil(const std::function<bool(std::string_view)>& seen,
+                           std::chrono::seconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watched = {master_, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // EIO once every holder of the terminal left
+    if (seen(std::string_view(buffer, static_cast<size_t>(got)))) return true;
+  }
+}
+
+void PtyProgram::Terminate() {
+  terminated_ = true;
+  ::kill(child_, SIGTERM);
+}
+
+bool PtyProgram::Finish() {
+  ReadUntil([](std::string_view) { return false; });
+  int status = 0;
+  while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+  if (WIFEXITED(status)) {
+    return WEXITSTATUS(status) == 0 ||
+           (terminated_ && WEXITSTATUS(status) == 128 + SIGTERM);
+  }
+  return terminated_ && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+}
+
+}  // namespace vorplex::bench

@@ -1,7 +1,9 @@
 #include "pty_program.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,6 +44,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
+// Spawned, not forked: a fork of the benchmark would copy, and the exec
+// then drop, the page tables of its workload's hundreds of megabytes,
+// which a user's shell does not have. The child's own session makes the
+// terminal, opened first, its controlling terminal.
 PtyProgram::PtyProgram(const std::vector<std::string>& argv,
                        const std::string& folder) {
   std::vector<std::string> arguments = argv;
@@ -51,15 +57,33 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv,
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  child_ = ::forkpty(&master_, nullptr, nullptr, &size);
-  if (child_ == 0) {
-    if (::chdir(folder.c_str()) == 0) {
-      ::execve(argument_pointers[0], argument_pointers.data(),
-               environment_pointers.data());
-    }
-    ::_exit(127);
+  int slave = -1;
+  char slave_path[128];
+  if (::openpty(&master_, &slave, slave_path, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
   }
-  if (child_ < 0) throw std::runtime_error("forkpty failed");
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::close(slave);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slave_path, O_RDWR,
+                                   0);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  const int error = ::posix_spawn(&child_, argument_pointers[0], &actions,
+                                  &attributes, argument_pointers.data(),
+                                  environment_pointers.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    child_ = -1;
+    throw std::runtime_error("cannot start " + argv[0] + ": " +
+                             std::strerror(error));
+  }
 }
 
 PtyProgram::~PtyProgram() {

@@ -74,9 +74,9 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv,
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  const int error = ::posix_spawn(&child_, argument_pointers[0], &actions,
-                                  &attributes, argument_pointers.data(),
-                                  environment_pointers.data());
+  const int error =
+      ::posix_spawn(&child_, argument_pointers[0], &actions, &attributes,
+                    argument_pointers.data(), environment_pointers.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {

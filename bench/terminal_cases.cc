@@ -196,7 +196,8 @@ std::vector<std::string> NumbersOfLines(const std::string& printed) {
 // once its prompt is drawn; empty before.
 std::vector<std::string> NumbersOnPage(const testing::AnsiScreen& screen) {
   std::vector<std::string> numbers;
-  if (ShownText(screen, 23, 30, 52) != "HIT ANY KEY TO CONTINUE") return numbers;
+  if (ShownText(screen, 23, 30, 52) != "HIT ANY KEY TO CONTINUE")
+    return numbers;
   const auto number = [&](int row, int first, int last) {
     std::string text = ShownText(screen, row, first, last);
     text.erase(0, text.find_first_not_of(' '));
@@ -233,7 +234,8 @@ double SecondsSince(Clock::time_point start) {
 void FirstPairsPageBesideHead(benchmark::State& state,
                               const Workload& workload) {
   const std::string folder = workload.folder.path();
-  const size_t page = static_cast<size_t>(std::min<int64_t>(17, workload.pairs));
+  const size_t page =
+      static_cast<size_t>(std::min<int64_t>(17, workload.pairs));
   double screens = 0;
   double command = 0;
   bool ok = true;
@@ -243,9 +245,9 @@ void FirstPairsPageBesideHead(benchmark::State& state,
     std::string printed;
     Clock::time_point start = Clock::now();
     {
-      PtyProgram pipeline({"/bin/sh", "-c", "\"$0\" duplicates | head -17",
-                           VORPLEX_BINARY},
-                          folder);
+      PtyProgram pipeline(
+          {"/bin/sh", "-c", "\"$0\" duplicates | head -17", VORPLEX_BINARY},
+          folder);
       ok = pipeline.ReadUntil([&](std::string_view bytes) {
         printed.append(bytes);
         return NumbersOfLines(printed).size() >= page;
@@ -266,8 +268,9 @@ void FirstPairsPageBesideHead(benchmark::State& state,
       });
     };
     ok = shows([&] {
-      return Shows(screen, "TYPE THE FUNCTION YOU WISH TO PERFORM");
-    }) && ok;
+           return Shows(screen, "TYPE THE FUNCTION YOU WISH TO PERFORM");
+         }) &&
+         ok;
     menu.Type("3\r");
     ok = shows([&] { return Shows(screen, "DO WANT A HARD COPY"); }) && ok;
     start = Clock::now();

@@ -3,7 +3,6 @@
 // counted, and the keys of every page wait are typed on the terminal.
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -192,17 +191,20 @@ std::vector<std::string> NumbersOfLines(const std::string& printed) {
   return numbers;
 }
 
-// The same fields of the pairs a full page of the duplicate finder shows,
-// once its prompt is drawn; empty before.
+// Whether a full page of the duplicate finder is drawn: its prompt, which
+// the frame's rows bring after the pairs.
+bool FullPageShown(const testing::AnsiScreen& screen) {
+  return ShownText(screen, 23, 30, 52) == "HIT ANY KEY TO CONTINUE";
+}
+
+// The same fields of the pairs such a page shows.
 std::vector<std::string> NumbersOnPage(const testing::AnsiScreen& screen) {
-  std::vector<std::string> numbers;
-  if (ShownText(screen, 23, 30, 52) != "HIT ANY KEY TO CONTINUE")
-    return numbers;
   const auto number = [&](int row, int first, int last) {
     std::string text = ShownText(screen, row, first, last);
     text.erase(0, text.find_first_not_of(' '));
     return text.substr(0, text.find(' '));
   };
+  std::vector<std::string> numbers;
   for (int row = 5; row <= 21; ++row) {
     numbers.push_back(number(row, 9, 14) + " " + number(row, 28, 33) + " " +
                       number(row, 49, 55));
@@ -234,8 +236,9 @@ double SecondsSince(Clock::time_point start) {
 void FirstPairsPageBesideHead(benchmark::State& state,
                               const Workload& workload) {
   const std::string folder = workload.folder.path();
-  const size_t page =
-      static_cast<size_t>(std::min<int64_t>(17, workload.pairs));
+  constexpr size_t kPage = 17;
+  Check(workload.pairs >= static_cast<int64_t>(kPage), state,
+        "fewer pairs than a full page");
   double screens = 0;
   double command = 0;
   bool ok = true;
@@ -250,7 +253,7 @@ void FirstPairsPageBesideHead(benchmark::State& state,
           folder);
       ok = pipeline.ReadUntil([&](std::string_view bytes) {
         printed.append(bytes);
-        return NumbersOfLines(printed).size() >= page;
+        return NumbersOfLines(printed).size() >= kPage;
       });
       command = SecondsSince(start);
       ok = pipeline.Finish() && ok;
@@ -275,12 +278,13 @@ void FirstPairsPageBesideHead(benchmark::State& state,
     ok = shows([&] { return Shows(screen, "DO WANT A HARD COPY"); }) && ok;
     start = Clock::now();
     menu.Type("\r");
-    ok = shows([&] { return NumbersOnPage(screen) == expected; }) && ok;
+    ok = shows([&] { return FullPageShown(screen); }) && ok;
     screens = SecondsSince(start);
+    ok = NumbersOnPage(screen) == expected && ok;
     menu.Terminate();
     ok = menu.Finish() && ok;
     state.SetIterationTime(screens);
-    Check(ok && expected.size() == page, state,
+    Check(ok && expected.size() == kPage, state,
           "the first page on the terminal differs from the command's");
     if (state.error_occurred()) break;
   }

@@ -10,8 +10,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <stdexcept>
+
+#include "platform/base/whole_transfer.h"
 
 extern char** environ;
 
@@ -96,12 +100,8 @@ PtyProgram::~PtyProgram() {
 }
 
 void PtyProgram::Type(std::string_view keys) {
-  while (!keys.empty()) {
-    const ssize_t put = ::write(master_, keys.data(), keys.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    keys.remove_prefix(static_cast<size_t>(put));
-  }
+  WriteWhole(master_, std::span(reinterpret_cast<const uint8_t*>(keys.data()),
+                                keys.size()));
 }
 
 bool PtyProgram::ReadUntil(const std::function<bool(std::string_view)>& seen,

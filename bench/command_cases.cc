@@ -85,23 +85,6 @@ void DuplicatesBesideCopy(benchmark::State& state, const Workload& workload) {
   workload.PutCatalog();
 }
 
-// The screens' reference for the first page of pairs: vorplex duplicates
-// with a pending sort, its first page's worth of lines taken by head.
-void DuplicatesFirstPage(benchmark::State& state, const Workload& workload) {
-  const std::string command = "cd '" + workload.folder.path() + "' && '" +
-                              VORPLEX_BINARY + "' duplicates | head -17";
-  std::string printed;
-  for (auto _ : state) {
-    workload.PutCatalogWithSortPending();
-    SettleWrites();
-    state.SetIterationTime(SecondsOf([&] { printed = RunCommand(command); }));
-  }
-  const auto lines = std::count(printed.begin(), printed.end(), '\n');
-  Check(lines == std::min<int64_t>(17, workload.pairs), state,
-        "head printed " + std::to_string(lines) + " lines");
-  workload.PutCatalog();
-}
-
 // vorplex add --disk 7 of the diskette at `image` into the workload's
 // catalogue, which holds records of disk 7 that the add replaces.
 void AddCommand(benchmark::State& state, const Workload& workload,
@@ -145,7 +128,6 @@ void AddCommand(benchmark::State& state, const Workload& workload,
 void AddCommandCases(const CaseAdder& add) {
   add("CommandDuplicates", DuplicatesCommand);
   add.self_timed("CommandDuplicatesBesideCopy", DuplicatesBesideCopy);
-  add.self_timed("CommandDuplicatesHead17", DuplicatesFirstPage);
   // One 1.44 MB diskette as a plain image, ImageDisk and gzip: the last two
   // are decoded in the program's decoding child.
   auto forms = std::make_shared<DisketteForms>();

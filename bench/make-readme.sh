@@ -56,7 +56,7 @@ beside the reference it is compared with:
 | sort and replacement alone | the same |
 | `vorplex duplicates` with a pending sort, run as a process, its output to `/dev/null` (reported, no goal) | GNU `sort` |
 | the same, beside the least a durable replacement of the catalogue costs | `dd conv=fsync` of the catalogue into a new file, its input in the page cache |
-| the duplicate finder with a pending sort on a real pseudo-terminal: from the Enter that answers the hard-copy question to the wait on the first page of pairs | `vorplex duplicates \| head -17`, run through the shell |
+| the duplicate finder with a pending sort, menu choice 3 of the program started on a pseudo-terminal of its own (`TERM=xterm-256color`, `LANG=C.UTF-8`), its keys typed on the terminal: from the Enter that answers the hard-copy question to the first page of pairs drawn with its prompt, as read from the terminal | `vorplex duplicates \| head -17` through the shell on a pseudo-terminal of its own, from its start to the 17th line read from the terminal; both in every round, each with the sort pending |
 | search for "GAM" (in one name in fifty: many pages to show) and for "Z9Q" (a few dozen matches) | `grep -c -a -F` of the same text over the lines, its output on a pipe |
 | listing into a file | `cat` of the catalogue to a file |
 | record editor's locate of a text no record holds (the whole catalogue read) | `cat` of the catalogue to `/dev/null` |
@@ -86,9 +86,13 @@ byte, the locate's "NOT FOUND", the records a scan adds, and after every
 `vorplex add` its line, the catalogue's size and the names of disk 7. The
 benchmark terminal hands every frame to the program's own screen writer at
 most about 60 times a second and before every wait, copying each frame it is
-given, as the user's terminal does. The cases on a pseudo-terminal run in a child process through
-the real terminal layer; the parent types a key on that terminal at every
-wait, and the busy time is the child's time outside its waits for a key.
+given, as the user's terminal does. The first page of pairs on a
+pseudo-terminal and its reference run the program itself, spawned (not
+forked from the benchmark, whose workload's memory a fork would copy), and
+check that both show the same pairs. The other cases on a pseudo-terminal
+run in a child process through the real terminal layer; the parent types a
+key on that terminal at every wait, and the busy time is the child's time
+outside its waits for a key.
 
 Each fast path is timed beside the plain path the program keeps for it,
 inside the benchmark process (the rows "fast path:" of the tables): the

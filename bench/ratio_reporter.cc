@@ -41,6 +41,16 @@ std::string GoalText(double ratio, double goal) {
          (ratio <= goal ? "met" : "MISSED");
 }
 
+// `text` as a cell of a Markdown table: a bar inside it escaped.
+std::string Cell(const std::string& text) {
+  std::string cell;
+  for (char c : text) {
+    if (c == '|') cell += '\\';
+    cell += c;
+  }
+  return cell;
+}
+
 }  // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -174,9 +184,14 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                          Format("%.2f", times),
                          size >= 2'000'000 ? GoalText(times, 2.0) : ""});
   }
-  ratio("first page of pairs on a pty, sort pending", "TerminalFirstPairsPage",
-        "vorplex duplicates | head -17", "CommandDuplicatesHead17",
-        large ? 1.2 : 0);
+  if (const Row* row = Find("TerminalFirstPairsPage", size)) {
+    const double times = row->counters.at("ratio");
+    lines.push_back(Line{
+        "first page of pairs on a pty, sort pending", TimeText(row->seconds),
+        "vorplex duplicates | head -17 " +
+            TimeText(row->counters.at("reference_s")),
+        Format("%.2f", times), large ? GoalText(times, 1.2) : ""});
+  }
   if (const Row* twins = Find("CommandDuplicatesContent", size)) {
     lines.push_back(Line{
         "vorplex duplicates --content (" +
@@ -318,8 +333,8 @@ void RatioReporter::PrintRatios(const std::vector<int64_t>& sizes,
                      .c_str());
     for (const Line& line : lines) {
       std::fprintf(markdown, "| %s | %s | %s | %s | %s |\n",
-                   line.measure.c_str(), line.time.c_str(),
-                   line.reference.c_str(), line.ratio.c_str(),
+                   Cell(line.measure).c_str(), line.time.c_str(),
+                   Cell(line.reference).c_str(), line.ratio.c_str(),
                    line.goal.c_str());
     }
     std::fprintf(markdown, "\n");

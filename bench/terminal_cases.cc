@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench_cases.h"
 #include "bench_files.h"
@@ -17,6 +19,8 @@
 #include "functions/duplicate_finder.h"
 #include "functions/search_catalog.h"
 #include "platform/terminal/host_terminal.h"
+#include "platform/terminal/terminal_test_screen.h"
+#include "pty_program.h"
 #include "pty_run.h"
 #include "shell/error_handlers.h"
 #include "shell/window.h"
@@ -49,7 +53,6 @@ class TypingTerminal : public Terminal {
     const Clock::time_point now = Clock::now();
     busy_ += now - busy_since_;
     std::optional<int64_t> on_page = count_on_page_(frame_);
-    if (on_page && pages_ == 0) first_page_ = now - busy_since_;
     counted_ += on_page.value_or(0);
     pages_ += on_page.has_value();
     link_.Type(typed_ < keys_.size() ? keys_[typed_++] : ' ');
@@ -69,11 +72,10 @@ class TypingTerminal : public Terminal {
         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) /
             1e6;
     char text[160];
-    std::snprintf(text, sizeof text, "%.6f %.6f %lld %lld %.6f",
+    std::snprintf(text, sizeof text, "%.6f %.6f %lld %lld",
                   std::chrono::duration<double>(busy_).count(), cpu,
                   static_cast<long long>(pages_),
-                  static_cast<long long>(counted_),
-                  std::chrono::duration<double>(first_page_).count());
+                  static_cast<long long>(counted_));
     link_.Report(text);
   }
 
@@ -86,8 +88,6 @@ class TypingTerminal : public Terminal {
   CellGrid frame_{};
   Clock::time_point busy_since_;
   Clock::duration busy_{};
-  // From the key before the first page to the wait on that page.
-  Clock::duration first_page_{};
   int64_t pages_ = 0;
   int64_t counted_ = 0;
 };
@@ -120,13 +120,12 @@ struct TypedRun {
   double cpu = 0;
   long long pages = 0;
   long long counted = -1;
-  double first_page = 0;
 };
 
 TypedRun ParseReport(const std::string& report) {
   TypedRun run;
-  if (std::sscanf(report.c_str(), "%lf %lf %lld %lld %lf", &run.busy, &run.cpu,
-                  &run.pages, &run.counted, &run.first_page) != 5) {
+  if (std::sscanf(report.c_str(), "%lf %lf %lld %lld", &run.busy, &run.cpu,
+                  &run.pages, &run.counted) != 4) {
     run.counted = -1;
   }
   return run;
@@ -160,29 +159,139 @@ void PagedOnTerminal(benchmark::State& state, const Workload& workload,
   state.counters["frames"] = static_cast<double>(output.frames);
 }
 
-// The duplicate finder with a pending sort, as menu choice 3 runs it: the
-// time from the answer to the hard-copy question to the first page of
-// pairs on the terminal, its sort included.
-void FirstPairsPageOnTerminal(benchmark::State& state,
+// The text the terminal shows at `row` from column `first` to `last`,
+// glyphs outside ASCII as '?'.
+std::string ShownText(const testing::AnsiScreen& screen, int row, int first,
+                      int last) {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    const char32_t glyph = screen.At(row, column).glyph;
+    text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+  return text;
+}
+
+// The fields item, disk and other disk of each line `duplicates` printed.
+std::vector<std::string> NumbersOfLines(const std::string& printed) {
+  std::vector<std::string> numbers;
+  size_t at = 0;
+  for (size_t end; (end = printed.find('\n', at)) != std::string::npos;
+       at = end + 1) {
+    std::vector<std::string> fields;
+    for (size_t field = at; field <= end;) {
+      size_t tab = printed.find_first_of("\t\r\n", field);
+      fields.push_back(printed.substr(field, tab - field));
+      field = tab + 1;
+      if (printed[tab] != '\t') break;
+    }
+    if (fields.size() >= 5) {
+      numbers.push_back(fields[0] + " " + fields[2] + " " + fields[4]);
+    }
+  }
+  return numbers;
+}
+
+// Whether a full page of the duplicate finder is drawn: its prompt, which
+// the frame's rows bring after the pairs.
+bool FullPageShown(const testing::AnsiScreen& screen) {
+  return ShownText(screen, 23, 30, 52) == "HIT ANY KEY TO CONTINUE";
+}
+
+// The same fields of the pairs such a page shows.
+std::vector<std::string> NumbersOnPage(const testing::AnsiScreen& screen) {
+  const auto number = [&](int row, int first, int last) {
+    std::string text = ShownText(screen, row, first, last);
+    text.erase(0, text.find_first_not_of(' '));
+    return text.substr(0, text.find(' '));
+  };
+  std::vector<std::string> numbers;
+  for (int row = 5; row <= 21; ++row) {
+    numbers.push_back(number(row, 9, 14) + " " + number(row, 28, 33) + " " +
+                      number(row, 49, 55));
+  }
+  return numbers;
+}
+
+// Whether the terminal shows `text` on any row.
+bool Shows(const testing::AnsiScreen& screen, std::string_view text) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (ShownText(screen, row, 1, kScreenColumns).find(text) !=
+        std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The first page of pairs with a pending sort, as a user gets it from the
+// installed program on a terminal: vorplex duplicates | head -17 through
+// the shell, timed from its start to the 17th line on the terminal; and
+// menu choice 3, timed from the Enter that answers the hard-copy question
+// to the first page of pairs drawn with its prompt. Each round runs both
+// on the same catalogue with the sort pending.
+void FirstPairsPageBesideHead(benchmark::State& state,
                               const Workload& workload) {
-  PtyOutput output;
-  TypedRun run;
-  const std::string keys = "\r";
+  const std::string folder = workload.folder.path();
+  constexpr size_t kPage = 17;
+  Check(workload.pairs >= static_cast<int64_t>(kPage), state,
+        "fewer pairs than a full page");
+  double screens = 0;
+  double command = 0;
+  bool ok = true;
   for (auto _ : state) {
     workload.PutCatalogWithSortPending();
     SettleWrites();
-    output = RunInPty([&](PtyLink& link) {
-      return RunOnTerminal(workload, link, keys, PairsOnPage, DuplicateFinder);
-    });
-    run = ParseReport(output.report);
-    state.SetIterationTime(run.first_page);
-    Check(output.ok && run.pages > 0, state, "the run on the terminal failed");
-    Check(run.counted == workload.pairs, state,
-          "counted " + std::to_string(run.counted) + " on the pages");
+    std::string printed;
+    Clock::time_point start = Clock::now();
+    {
+      PtyProgram pipeline(
+          {"/bin/sh", "-c", "\"$0\" duplicates | head -17", VORPLEX_BINARY},
+          folder);
+      ok = pipeline.ReadUntil([&](std::string_view bytes) {
+        printed.append(bytes);
+        return NumbersOfLines(printed).size() >= kPage;
+      });
+      command = SecondsSince(start);
+      ok = pipeline.Finish() && ok;
+    }
+    const std::vector<std::string> expected = NumbersOfLines(printed);
+
+    workload.PutCatalogWithSortPending();
+    SettleWrites();
+    testing::AnsiScreen screen;
+    PtyProgram menu({VORPLEX_BINARY}, folder);
+    const auto shows = [&](const std::function<bool()>& condition) {
+      return menu.ReadUntil([&](std::string_view bytes) {
+        screen.Feed(bytes);
+        return condition();
+      });
+    };
+    ok = shows([&] {
+           return Shows(screen, "TYPE THE FUNCTION YOU WISH TO PERFORM");
+         }) &&
+         ok;
+    menu.Type("3\r");
+    ok = shows([&] { return Shows(screen, "DO WANT A HARD COPY"); }) && ok;
+    start = Clock::now();
+    menu.Type("\r");
+    ok = shows([&] { return FullPageShown(screen); }) && ok;
+    screens = SecondsSince(start);
+    ok = NumbersOnPage(screen) == expected && ok;
+    menu.Terminate();
+    ok = menu.Finish() && ok;
+    state.SetIterationTime(screens);
+    Check(ok && expected.size() == kPage, state,
+          "the first page on the terminal differs from the command's");
+    if (state.error_occurred()) break;
   }
   Check(ReadWhole(workload.PathOf(kCatalogFile)) == workload.sorted, state,
         "the sorted catalogue differs from std::sort of its records");
-  state.counters["cpu_s"] = run.cpu;
+  state.counters["reference_s"] = command;
+  state.counters["ratio"] = screens / command;
   workload.PutCatalog();
 }
 
@@ -221,7 +330,7 @@ void SortOnTerminal(benchmark::State& state, const Workload& workload) {
 
 void AddTerminalCases(const CaseAdder& add) {
   add.self_timed("TerminalOfSort", SortOnTerminal);
-  add.self_timed("TerminalFirstPairsPage", FirstPairsPageOnTerminal);
+  add.self_timed("TerminalFirstPairsPage", FirstPairsPageBesideHead);
   add.self_timed("TerminalPairs",
                  [](benchmark::State& state, const Workload& workload) {
                    workload.PutSortedCatalog();

@@ -138,6 +138,10 @@ std::unique_ptr<FactsStore> FactsStore::Open(const std::string& folder,
   return store;
 }
 
+bool FactsStore::Present(const std::string& folder) {
+  return access((folder + "/" + kFactsFile).c_str(), F_OK) == 0;
+}
+
 FactsStore::~FactsStore() { Close(); }
 
 void FactsStore::Close() {
@@ -250,6 +254,66 @@ void FactsStore::PutDisk(int16_t number, DiskFacts facts,
 
 void FactsStore::RemoveDisk(int16_t number) {
   changes_.push_back(Change{number, true, {}, {}, 0});
+}
+
+bool FactsStore::MarkPending(const std::vector<int16_t>& numbers) {
+  if (numbers.empty() || db_ == nullptr) return true;
+  if (!writable_) {
+    notices_.push_back(std::string(kFactsFile) +
+                       " cannot be written: the facts of the disks this run "
+                       "replaces could not be marked out of date");
+    return false;
+  }
+  // Synced before the catalogue's replacement, which is synced too: a
+  // power loss cannot keep the new records and lose the marks.
+  int rc = Execute(db_, "PRAGMA synchronous = FULL");
+  if (rc == SQLITE_OK) {
+    rc = UpdateEach(
+        "UPDATE disks SET records_fingerprint = ?2 || records_fingerprint "
+        "WHERE number = ?1 AND substr(records_fingerprint, 1, length(?2)) "
+        "<> ?2",
+        numbers);
+  }
+  const int normal = Execute(db_, "PRAGMA synchronous = NORMAL");
+  if (rc == SQLITE_OK) rc = normal;
+  if (rc == SQLITE_OK) return true;
+  if (IsDamage(rc)) {
+    // Set aside, the database holds no facts to mark.
+    Close();
+    SetAside();
+    OpenDatabase();
+    return true;
+  }
+  Failed(rc,
+         "the facts of the disks this run replaces could not be marked "
+         "out of date");
+  return false;
+}
+
+void FactsStore::UnmarkPending(const std::vector<int16_t>& numbers) {
+  if (numbers.empty() || !writable_) return;
+  const int rc = UpdateEach(
+      "UPDATE disks SET records_fingerprint = substr(records_fingerprint, "
+      "length(?2) + 1) WHERE number = ?1 AND "
+      "substr(records_fingerprint, 1, length(?2)) = ?2",
+      numbers);
+  if (rc != SQLITE_OK) Failed(rc, "taking the marks of this run back");
+}
+
+int FactsStore::UpdateEach(const char* sql,
+                           const std::vector<int16_t>& numbers) {
+  int rc = Execute(db_, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return rc;
+  SqliteStatement update(db_, sql);
+  for (const int16_t number : numbers) {
+    update.Bind(1, int64_t{number});
+    update.Bind(2, std::string_view(kPendingMark));
+    update.Run();
+  }
+  rc = update.rc();
+  if (rc == SQLITE_OK) rc = Execute(db_, "COMMIT");
+  if (rc != SQLITE_OK) Execute(db_, "ROLLBACK");
+  return rc;
 }
 
 void FactsStore::Commit() {

@@ -337,33 +337,51 @@ void FactsStore::Commit() {
   changes_.clear();
 }
 
+// The statements that write the facts of disks, prepared once a commit.
+struct FactsStore::DiskStatements {
+  explicit DiskStatements(sqlite3* db)
+      : remove_files(db, "DELETE FROM files WHERE disk = ?"),
+        remove_disk(db, "DELETE FROM disks WHERE number = ?"),
+        insert_disk(db,
+                    "INSERT INTO disks VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        insert_file(db,
+                    "INSERT INTO files VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                    "?)") {}
+
+  SqliteStatement remove_files;
+  SqliteStatement remove_disk;
+  SqliteStatement insert_disk;
+  SqliteStatement insert_file;
+};
+
 int FactsStore::WriteChanges() {
   int rc = Execute(db_, "BEGIN IMMEDIATE");
-  for (const Change& change : changes_) {
-    if (rc != SQLITE_OK) break;
-    rc = WriteDisk(change);
+  if (rc == SQLITE_OK) {
+    DiskStatements statements(db_);
+    for (const Change& change : changes_) {
+      if (rc != SQLITE_OK) break;
+      rc = WriteDisk(statements, change);
+    }
   }
   if (rc == SQLITE_OK) rc = Execute(db_, "COMMIT");
   if (rc != SQLITE_OK) Execute(db_, "ROLLBACK");
   return rc;
 }
 
-int FactsStore::WriteDisk(const Change& change) {
-  for (const char* sql : {"DELETE FROM files WHERE disk = ?",
-                          "DELETE FROM disks WHERE number = ?"}) {
-    SqliteStatement remove(db_, sql);
-    remove.Bind(1, int64_t{change.number});
-    remove.Run();
-    if (remove.rc() != SQLITE_OK) return remove.rc();
+int FactsStore::WriteDisk(DiskStatements& statements, const Change& change) {
+  for (SqliteStatement* remove :
+       {&statements.remove_files, &statements.remove_disk}) {
+    remove->Bind(1, int64_t{change.number});
+    remove->Run();
+    if (remove->rc() != SQLITE_OK) return remove->rc();
   }
   if (change.remove) return SQLITE_OK;
   const DiskFacts& facts = change.facts;
   const VolumeFacts none;
   const VolumeFacts& volume = facts.volume ? *facts.volume : none;
   bool known = facts.volume.has_value();
-  SqliteStatement disk(db_,
-                       "INSERT INTO disks VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  SqliteStatement& disk = statements.insert_disk;
   disk.Bind(1, int64_t{change.number});
   disk.Bind(2, TextOrNull(volume.label));
   disk.Bind(3, Number(volume.serial));
@@ -391,23 +409,21 @@ int FactsStore::WriteDisk(const Change& change) {
   disk.Bind(21, change.fingerprint);
   disk.Run();
   if (disk.rc() != SQLITE_OK) return disk.rc();
-  SqliteStatement file(db_,
-                       "INSERT INTO files VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?)");
+  SqliteStatement& file = statements.insert_file;
   int64_t position = 0;
   for (const FileFacts& each : facts.files) {
     file.Bind(1, int64_t{change.number});
     file.Bind(2, ++position);
-    file.Bind(3, each.folder);
-    file.Bind(4, each.name);
+    file.BindLasting(3, each.folder);
+    file.BindLasting(4, each.name);
     const bool directory = each.directory_known;
     file.Bind(5, IfKnown(directory, each.size));
     file.Bind(6, IfKnown(directory, each.dos_date));
     file.Bind(7, IfKnown(directory, each.dos_time));
     file.Bind(8, IfKnown(directory, each.attributes));
-    file.Bind(9, ContentText(each.content.state));
+    file.BindLasting(9, ContentText(each.content.state));
     if (each.content.state == FileContent::State::kRead) {
-      file.Bind(10, std::span<const uint8_t>(each.content.sha256));
+      file.BindLasting(10, std::span<const uint8_t>(each.content.sha256));
     } else {
       file.BindNull(10);
     }

@@ -109,8 +109,9 @@ class FactsStore {
   void Failed(int rc, const char* doing);
   // Runs `sql` with ?1 bound to each of `numbers` in one transaction.
   int UpdateEach(const char* sql, const std::vector<int16_t>& numbers);
+  struct DiskStatements;
   int WriteChanges();
-  int WriteDisk(const Change& change);
+  int WriteDisk(DiskStatements& statements, const Change& change);
 
   std::string folder_;
   Mode mode_;

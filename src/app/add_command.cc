@@ -101,6 +101,7 @@ void CommitFacts(CommandOutput& output, RunFacts& facts) {
 bool PutInPlace(CommandContext& context, CommandOutput& output,
                 CatalogUpdate& update, RunFacts& facts) {
   try {
+    facts.MarkPending();
     update.Finish([](const CatalogRecord&) {});
     CommitFacts(output, facts);
     return true;

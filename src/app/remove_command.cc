@@ -47,10 +47,12 @@ int RemoveCommand(CommandContext& context, CommandOutput& output,
                      std::string(kDeletedMarker, 8) + ", the deleted marker");
       }
     }
+    facts.MarkPending();
     update.Finish([](const CatalogRecord&) {});
   } catch (const StepQuit&) {
     context.files().CloseAll();
     if (!update.placed()) {
+      facts.Discard();
       output.Error(std::string(kCatalogFile) + ": " + context.ErrorText() +
                    ": the catalogue is left as it was, nothing removed");
       return 2;

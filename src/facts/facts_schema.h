@@ -39,7 +39,8 @@ CREATE TABLE files (
   dos_date INTEGER,
   dos_time INTEGER,
   attributes INTEGER,
-  content TEXT NOT NULL CHECK (content IN ('read', 'unreadable', 'not read')),
+  content TEXT NOT NULL
+    CHECK (content = 'read' OR content = 'unreadable' OR content = 'not read'),
   sha256 BLOB,
   unreadable_sectors TEXT,
   PRIMARY KEY (disk, position)

@@ -138,6 +138,10 @@ std::unique_ptr<FactsStore> FactsStore::Open(const std::string& folder,
   return store;
 }
 
+bool FactsStore::Present(const std::string& folder) {
+  return access((folder + "/" + kFactsFile).c_str(), F_OK) == 0;
+}
+
 FactsStore::~FactsStore() { Close(); }
 
 void FactsStore::Close() {
@@ -252,6 +256,66 @@ void FactsStore::RemoveDisk(int16_t number) {
   changes_.push_back(Change{number, true, {}, {}, 0});
 }
 
+bool FactsStore::MarkPending(const std::vector<int16_t>& numbers) {
+  if (numbers.empty() || db_ == nullptr) return true;
+  if (!writable_) {
+    notices_.push_back(std::string(kFactsFile) +
+                       " cannot be written: the facts of the disks this run "
+                       "replaces could not be marked out of date");
+    return false;
+  }
+  // Synced before the catalogue's replacement, which is synced too: a
+  // power loss cannot keep the new records and lose the marks.
+  int rc = Execute(db_, "PRAGMA synchronous = FULL");
+  if (rc == SQLITE_OK) {
+    rc = UpdateEach(
+        "UPDATE disks SET records_fingerprint = ?2 || records_fingerprint "
+        "WHERE number = ?1 AND substr(records_fingerprint, 1, length(?2)) "
+        "<> ?2",
+        numbers);
+  }
+  const int normal = Execute(db_, "PRAGMA synchronous = NORMAL");
+  if (rc == SQLITE_OK) rc = normal;
+  if (rc == SQLITE_OK) return true;
+  if (IsDamage(rc)) {
+    // Set aside, the database holds no facts to mark.
+    Close();
+    SetAside();
+    OpenDatabase();
+    return true;
+  }
+  Failed(rc,
+         "the facts of the disks this run replaces could not be marked "
+         "out of date");
+  return false;
+}
+
+void FactsStore::UnmarkPending(const std::vector<int16_t>& numbers) {
+  if (numbers.empty() || !writable_) return;
+  const int rc = UpdateEach(
+      "UPDATE disks SET records_fingerprint = substr(records_fingerprint, "
+      "length(?2) + 1) WHERE number = ?1 AND "
+      "substr(records_fingerprint, 1, length(?2)) = ?2",
+      numbers);
+  if (rc != SQLITE_OK) Failed(rc, "taking the marks of this run back");
+}
+
+int FactsStore::UpdateEach(const char* sql,
+                           const std::vector<int16_t>& numbers) {
+  int rc = Execute(db_, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return rc;
+  SqliteStatement update(db_, sql);
+  for (const int16_t number : numbers) {
+    update.Bind(1, int64_t{number});
+    update.Bind(2, std::string_view(kPendingMark));
+    update.Run();
+  }
+  rc = update.rc();
+  if (rc == SQLITE_OK) rc = Execute(db_, "COMMIT");
+  if (rc != SQLITE_OK) Execute(db_, "ROLLBACK");
+  return rc;
+}
+
 void FactsStore::Commit() {
   if (changes_.empty()) return;
   if (!writable_) {
@@ -273,33 +337,51 @@ void FactsStore::Commit() {
   changes_.clear();
 }
 
+// The statements that write the facts of disks, prepared once a commit.
+struct FactsStore::DiskStatements {
+  explicit DiskStatements(sqlite3* db)
+      : remove_files(db, "DELETE FROM files WHERE disk = ?"),
+        remove_disk(db, "DELETE FROM disks WHERE number = ?"),
+        insert_disk(db,
+                    "INSERT INTO disks VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        insert_file(db,
+                    "INSERT INTO files VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                    "?)") {}
+
+  SqliteStatement remove_files;
+  SqliteStatement remove_disk;
+  SqliteStatement insert_disk;
+  SqliteStatement insert_file;
+};
+
 int FactsStore::WriteChanges() {
   int rc = Execute(db_, "BEGIN IMMEDIATE");
-  for (const Change& change : changes_) {
-    if (rc != SQLITE_OK) break;
-    rc = WriteDisk(change);
+  if (rc == SQLITE_OK) {
+    DiskStatements statements(db_);
+    for (const Change& change : changes_) {
+      if (rc != SQLITE_OK) break;
+      rc = WriteDisk(statements, change);
+    }
   }
   if (rc == SQLITE_OK) rc = Execute(db_, "COMMIT");
   if (rc != SQLITE_OK) Execute(db_, "ROLLBACK");
   return rc;
 }
 
-int FactsStore::WriteDisk(const Change& change) {
-  for (const char* sql : {"DELETE FROM files WHERE disk = ?",
-                          "DELETE FROM disks WHERE number = ?"}) {
-    SqliteStatement remove(db_, sql);
-    remove.Bind(1, int64_t{change.number});
-    remove.Run();
-    if (remove.rc() != SQLITE_OK) return remove.rc();
+int FactsStore::WriteDisk(DiskStatements& statements, const Change& change) {
+  for (SqliteStatement* remove :
+       {&statements.remove_files, &statements.remove_disk}) {
+    remove->Bind(1, int64_t{change.number});
+    remove->Run();
+    if (remove->rc() != SQLITE_OK) return remove->rc();
   }
   if (change.remove) return SQLITE_OK;
   const DiskFacts& facts = change.facts;
   const VolumeFacts none;
   const VolumeFacts& volume = facts.volume ? *facts.volume : none;
   bool known = facts.volume.has_value();
-  SqliteStatement disk(db_,
-                       "INSERT INTO disks VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  SqliteStatement& disk = statements.insert_disk;
   disk.Bind(1, int64_t{change.number});
   disk.Bind(2, TextOrNull(volume.label));
   disk.Bind(3, Number(volume.serial));
@@ -327,23 +409,21 @@ int FactsStore::WriteDisk(const Change& change) {
   disk.Bind(21, change.fingerprint);
   disk.Run();
   if (disk.rc() != SQLITE_OK) return disk.rc();
-  SqliteStatement file(db_,
-                       "INSERT INTO files VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?)");
+  SqliteStatement& file = statements.insert_file;
   int64_t position = 0;
   for (const FileFacts& each : facts.files) {
     file.Bind(1, int64_t{change.number});
     file.Bind(2, ++position);
-    file.Bind(3, each.folder);
-    file.Bind(4, each.name);
+    file.BindLasting(3, each.folder);
+    file.BindLasting(4, each.name);
     const bool directory = each.directory_known;
     file.Bind(5, IfKnown(directory, each.size));
     file.Bind(6, IfKnown(directory, each.dos_date));
     file.Bind(7, IfKnown(directory, each.dos_time));
     file.Bind(8, IfKnown(directory, each.attributes));
-    file.Bind(9, ContentText(each.content.state));
+    file.BindLasting(9, ContentText(each.content.state));
     if (each.content.state == FileContent::State::kRead) {
-      file.Bind(10, std::span<const uint8_t>(each.content.sha256));
+      file.BindLasting(10, std::span<const uint8_t>(each.content.sha256));
     } else {
       file.BindNull(10);
     }

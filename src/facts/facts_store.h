@@ -22,6 +22,8 @@ namespace vorplex {
 inline constexpr char kFactsFile[] = "VORPLEX.SQLITE";
 // Where a damaged database is set aside.
 inline constexpr char kDamagedFactsFile[] = "VORPLEX.SQLITE.damaged";
+// What a pending mark puts before a disk's fingerprint.
+inline constexpr char kPendingMark[] = "pending ";
 
 // A disk's facts as stored, its files apart.
 struct StoredDisk {
@@ -47,6 +49,8 @@ class FactsStore {
   // gives a store that reads alone. kRead opens an existing database to
   // read, without creating or changing it (a read-only folder included).
   static std::unique_ptr<FactsStore> Open(const std::string& folder, Mode mode);
+  // Whether `folder` holds a database, damaged or not.
+  static bool Present(const std::string& folder);
   ~FactsStore();
   FactsStore(const FactsStore&) = delete;
   FactsStore& operator=(const FactsStore&) = delete;
@@ -63,6 +67,14 @@ class FactsStore {
                int64_t scanned_at);
   // The facts of disk `number` dropped at the next Commit.
   void RemoveDisk(int16_t number);
+  // Before the catalogue replaces or drops the records of `numbers`: marks
+  // their stored facts pending in one commit synced to the disk, so that a
+  // run that ends before its Commit leaves facts no reader takes (a marked
+  // fingerprint matches no records). Commit clears the marks of the disks
+  // it writes. False, with a notice, when the marks could not be written.
+  bool MarkPending(const std::vector<int16_t>& numbers);
+  // Takes the marks back: the catalogue kept the records they describe.
+  void UnmarkPending(const std::vector<int16_t>& numbers);
   // Writes what was put and removed since the last Commit in one
   // transaction. A database found damaged is set aside and the writes go
   // to a fresh one.
@@ -95,8 +107,11 @@ class FactsStore {
   void SetAside();
   // Tells a failure of the database while `doing`.
   void Failed(int rc, const char* doing);
+  // Runs `sql` with ?1 bound to each of `numbers` in one transaction.
+  int UpdateEach(const char* sql, const std::vector<int16_t>& numbers);
+  struct DiskStatements;
   int WriteChanges();
-  int WriteDisk(const Change& change);
+  int WriteDisk(DiskStatements& statements, const Change& change);
 
   std::string folder_;
   Mode mode_;

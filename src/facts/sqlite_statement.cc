@@ -11,18 +11,36 @@ void SqliteStatement::Bind(int index, int64_t value) {
   if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(statement_, index, value);
 }
 
-void SqliteStatement::Bind(int index, std::string_view text) {
+void SqliteStatement::BindText(int index, std::string_view text,
+                               sqlite3_destructor_type kept) {
   if (rc_ == SQLITE_OK) {
-    rc_ = sqlite3_bind_text64(statement_, index, text.data(), text.size(),
-                              SQLITE_TRANSIENT, SQLITE_UTF8);
+    rc_ = sqlite3_bind_text64(statement_, index, text.data(), text.size(), kept,
+                              SQLITE_UTF8);
   }
 }
 
-void SqliteStatement::Bind(int index, std::span<const uint8_t> blob) {
+void SqliteStatement::BindBlob(int index, std::span<const uint8_t> blob,
+                               sqlite3_destructor_type kept) {
   if (rc_ == SQLITE_OK) {
-    rc_ = sqlite3_bind_blob64(statement_, index, blob.data(), blob.size(),
-                              SQLITE_TRANSIENT);
+    rc_ =
+        sqlite3_bind_blob64(statement_, index, blob.data(), blob.size(), kept);
   }
+}
+
+void SqliteStatement::Bind(int index, std::string_view text) {
+  BindText(index, text, SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::Bind(int index, std::span<const uint8_t> blob) {
+  BindBlob(index, blob, SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::BindLasting(int index, std::string_view text) {
+  BindText(index, text, SQLITE_STATIC);
+}
+
+void SqliteStatement::BindLasting(int index, std::span<const uint8_t> blob) {
+  BindBlob(index, blob, SQLITE_STATIC);
 }
 
 void SqliteStatement::BindNull(int index) {
@@ -40,10 +58,7 @@ bool SqliteStatement::Step() {
 void SqliteStatement::Run() {
   while (Step()) {
   }
-  if (rc_ == SQLITE_OK) {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
+  if (rc_ == SQLITE_OK) sqlite3_reset(statement_);
 }
 
 bool SqliteStatement::IsNull(int column) const {

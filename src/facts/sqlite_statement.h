@@ -21,10 +21,15 @@ class SqliteStatement {
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-  // Binds parameter `index` (from 1); nothing binds NULL.
+  // Binds parameter `index` (from 1); nothing binds NULL. Text and blobs
+  // are copied.
   void Bind(int index, int64_t value);
   void Bind(int index, std::string_view text);
   void Bind(int index, std::span<const uint8_t> blob);
+  // The same without a copy: the bytes stay where they are until the
+  // parameter is bound again or the statement is gone.
+  void BindLasting(int index, std::string_view text);
+  void BindLasting(int index, std::span<const uint8_t> blob);
   void BindNull(int index);
   template <typename T>
   void Bind(int index, const std::optional<T>& value) {
@@ -37,7 +42,8 @@ class SqliteStatement {
 
   // True while a row is there to read; false at the end or on a failure.
   bool Step();
-  // Steps a statement that gives no row, then makes it ready to run again.
+  // Steps a statement that gives no row, then makes it ready to run again
+  // with the parameters as bound until they are bound anew.
   void Run();
 
   bool IsNull(int column) const;
@@ -49,6 +55,10 @@ class SqliteStatement {
   int rc() const { return rc_; }
 
  private:
+  void BindText(int index, std::string_view text, sqlite3_destructor_type kept);
+  void BindBlob(int index, std::span<const uint8_t> blob,
+                sqlite3_destructor_type kept);
+
   sqlite3_stmt* statement_ = nullptr;
   int rc_ = SQLITE_OK;
 };

@@ -38,6 +38,7 @@ void ScanDiskette(Session& program, CatalogUpdate& update) {
     facts.Scanned(values.current_disk_number, std::move(read.facts),
                   read.names);
     update.Add(values.current_disk_number, std::move(read.names));
+    facts.MarkPending();
     update.Finish([&](const CatalogRecord& record) {
       PrintStatement(program.console())
           .At(6, 30)
@@ -49,7 +50,10 @@ void ScanDiskette(Session& program, CatalogUpdate& update) {
   } catch (const StepQuit&) {
     // The retry handler has closed every file; the catalogue and the flag
     // stay as they were unless the copy took the catalogue's place.
-    if (!update.placed()) return;
+    if (!update.placed()) {
+      facts.Discard();
+      return;
+    }
   }
   // The screens tell nothing of the facts, whatever became of them.
   facts.Commit();

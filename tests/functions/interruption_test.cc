@@ -7,7 +7,6 @@
 // VORPLEX.DBF is always whole, the old one or the new one, a changed
 // catalogue always has its re-sort flag, an unsorted one keeps it, no
 // diskette is in by halves, and the next run finishes the work.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,6 +33,7 @@
 #include "functions/record_editor.h"
 #include "platform/base/numbered_error.h"
 #include "platform/drives/drive_map.h"
+#include "support/command_in_session.h"
 #include "support/fault_injection_host_files.h"
 #include "support/test_program.h"
 
@@ -178,21 +178,6 @@ class PathDrives : public DriveMap {
       {"ONE", kNewFiles}, {"THREE", {"LAST.DOC", "LAST.EXE"}}};
   std::string path_;
 };
-
-// Runs a command over the program's files, its output thrown away. Its
-// status is that of the work, or of a catalogue that could not be written;
-// the files tell which.
-void RunCommand(
-    Session& program,
-    const std::function<void(CommandContext&, CommandOutput&)>& command) {
-  CommandContext context(program.files().host());
-  const int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  {
-    CommandOutput output(null_out, null_out);
-    command(context, output);
-  }
-  ::close(null_out);
-}
 
 // vorplex add --disk 12 ONE BAD THREE: disks 12 and 14 replaced, the old
 // records of disk 13 kept.

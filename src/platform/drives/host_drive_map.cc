@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/host_errors.h"
 #include "platform/base/numbered_error.h"
@@ -56,6 +59,21 @@ std::optional<Sha256Digest> ImageDigest(ImageSource& image) {
     return std::nullopt;
   }
   return hash.Finish();
+}
+
+// An image file of at most this size is read whole, once, for its listing
+// and its facts; a larger one, and a block device, in small pieces.
+constexpr uint64_t kLargestWholeRead = uint64_t{16} << 20;
+
+// The facts of the FAT volume `image` holds as it stands.
+DiskFacts FatImageFacts(ImageSource& image, const char* form,
+                        const std::string& path, bool contents) {
+  DiskFacts facts = ReadFatDisk(image, contents);
+  facts.form = form;
+  facts.source = path;
+  facts.image_size = image.Size();
+  if (contents) facts.image_sha256 = ImageDigest(image);
+  return facts;
 }
 
 // An image file or block device read in small pieces.
@@ -117,17 +135,23 @@ class HostDriveMap : public DriveMap {
     if (stat(path.c_str(), &info) != 0) RaiseDriveError(errno);
     if (S_ISDIR(info.st_mode)) return ReadFolderDisk(path, contents);
     if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) RaiseError(68);
+    if (S_ISREG(info.st_mode) && listed_.path == path) {
+      const Listed listed = std::exchange(listed_, Listed{});
+      if (listed.decoded) return DecodedFacts(listed.bytes, path, contents);
+      MemoryImageSource held(listed.bytes);
+      return FatImageFacts(held, "raw", path, contents);
+    }
     DeviceImageSource image(path, S_ISBLK(info.st_mode));
     image.CheckKind();
     if (!S_ISBLK(info.st_mode) && !HoldsFatLayout(image)) {
-      return ReadDecodedDisk(drive, path, contents);
+      ListRootFiles(drive);
+      const Listed listed = std::exchange(listed_, Listed{});
+      return DecodedFacts(
+          listed.decoded ? listed.bytes : std::vector<uint8_t>{}, path,
+          contents);
     }
-    DiskFacts facts = ReadFatDisk(image, contents);
-    facts.form = S_ISBLK(info.st_mode) ? "device" : "raw";
-    facts.source = path;
-    facts.image_size = image.Size();
-    if (contents) facts.image_sha256 = ImageDigest(image);
-    return facts;
+    return FatImageFacts(image, S_ISBLK(info.st_mode) ? "device" : "raw", path,
+                         contents);
   }
 
   bool HoldsDevice(char drive) override {
@@ -140,8 +164,7 @@ class HostDriveMap : public DriveMap {
   // after a failure is found on the retry.
   std::vector<std::string> ListRootFiles(char drive) override {
     failure_detail_.clear();
-    decoded_.clear();
-    decoded_path_.clear();
+    listed_ = Listed{};
     try {
       return ListPath(drive == 'B' ? drive_b_ : drive_a_);
     } catch (const NumberedError& error) {
@@ -161,8 +184,13 @@ class HostDriveMap : public DriveMap {
     DeviceImageSource image(path, S_ISBLK(info.st_mode));
     image.CheckKind();
     if (S_ISBLK(info.st_mode)) return ReadFatRootDirectory(image);
+    std::vector<uint8_t> whole = ReadWholeImage(image);
     try {
-      return ReadFatRootDirectory(image);
+      if (whole.empty()) return ReadFatRootDirectory(image);
+      MemoryImageSource held(whole);
+      std::vector<std::string> names = ReadFatRootDirectory(held);
+      listed_ = Listed{path, false, std::move(whole)};
+      return names;
     } catch (const NumberedError& error) {
       if (error.number() != 57) throw;
     }
@@ -172,27 +200,31 @@ class HostDriveMap : public DriveMap {
     std::vector<uint8_t> decoded = helper_.Decode(image.fd(), limits_);
     RecordedImageSource plain(decoded, kLargestDecodedImage);
     std::vector<std::string> names = ReadFatRootDirectory(plain);
-    // Kept for the facts of the disk, which the scan reads next.
-    decoded_ = std::move(decoded);
-    decoded_path_ = path;
+    listed_ = Listed{path, true, std::move(decoded)};
     return names;
   }
 
-  // The facts of an image in another form, from the reads the decoding
-  // child sent back (those of the listing just made, when it was of this
-  // path). Where the child sent the listing's reads alone (a large volume)
-  // or the reads end short, the files are known by their names alone.
-  DiskFacts ReadDecodedDisk(char drive, const std::string& path,
-                            bool contents) {
-    std::vector<uint8_t> decoded;
-    if (decoded_path_ == path) {
-      decoded = std::move(decoded_);
-    } else {
-      ListRootFiles(drive);
-      decoded = std::move(decoded_);
+  // The bytes of an image file no larger than kLargestWholeRead; none for
+  // a larger one or one that cannot be read whole, which is read in
+  // pieces as a device is.
+  static std::vector<uint8_t> ReadWholeImage(DeviceImageSource& image) {
+    std::vector<uint8_t> whole;
+    if (image.Size() > kLargestWholeRead) return whole;
+    whole.resize(image.Size());
+    try {
+      image.Read(0, whole);
+    } catch (const NumberedError&) {
+      whole.clear();
     }
-    decoded_.clear();
-    decoded_path_.clear();
+    return whole;
+  }
+
+  // The facts of an image in another form, from the reads the decoding
+  // child sent back for its listing. Where the child sent the listing's
+  // reads alone (a large volume) or the reads end short, the files are
+  // known by their names alone.
+  static DiskFacts DecodedFacts(const std::vector<uint8_t>& decoded,
+                                const std::string& path, bool contents) {
     RecordedImageSource plain(decoded, kLargestDecodedImage);
     DiskFacts facts;
     try {
@@ -213,9 +245,15 @@ class HostDriveMap : public DriveMap {
   DecoderHelper helper_;
   ChildLimits limits_;
   std::string failure_detail_;
-  // The reads of the image at `decoded_path_` that its listing decoded.
-  std::vector<uint8_t> decoded_;
-  std::string decoded_path_;
+  // What the last listing of an image file read, kept for the facts of
+  // the disk, which the scan reads next: the whole image, or the reads the
+  // decoding child sent back.
+  struct Listed {
+    std::string path;
+    bool decoded = false;
+    std::vector<uint8_t> bytes;
+  };
+  Listed listed_;
 };
 
 }  // namespace

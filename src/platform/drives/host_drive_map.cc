@@ -13,13 +13,13 @@
 
 #include "platform/base/host_errors.h"
 #include "platform/base/numbered_error.h"
+#include "platform/drives/decoded_image.h"
 #include "platform/drives/decoder_helper.h"
 #include "platform/drives/drive_map.h"
 #include "platform/drives/fat_layout.h"
 #include "platform/drives/fat_reader.h"
 #include "platform/drives/folder_lister.h"
 #include "platform/drives/image_source.h"
-#include "platform/drives/recorded_reads.h"
 #include "platform/drives/sha256.h"
 
 namespace vorplex {
@@ -122,12 +122,8 @@ class HostDriveMap : public DriveMap {
     if (!S_ISBLK(info.st_mode) && !HoldsFatLayout(image)) {
       return ReadDecodedDisk(drive, path, contents);
     }
-    DiskFacts facts = ReadFatDisk(image, contents);
-    facts.form = S_ISBLK(info.st_mode) ? "device" : "raw";
-    facts.source = path;
-    facts.image_size = image.Size();
-    if (contents) facts.image_sha256 = ImageDigest(image);
-    return facts;
+    return ReadImageDisk(image, contents,
+                         S_ISBLK(info.st_mode) ? "device" : "raw", path);
   }
 
   bool HoldsDevice(char drive) override {
@@ -168,9 +164,9 @@ class HostDriveMap : public DriveMap {
     }
     // Not a FAT volume as it stands: perhaps a compressed, archived or
     // sector image of one, decoded apart from the program, which sends back
-    // the parts of the plain image that its listing reads.
+    // the whole plain image.
     std::vector<uint8_t> decoded = helper_.Decode(image.fd(), limits_);
-    RecordedImageSource plain(decoded, kLargestDecodedImage);
+    DecodedImage plain(decoded, kLargestDecodedImage);
     std::vector<std::string> names = ReadFatRootDirectory(plain);
     // Kept for the facts of the disk, which the scan reads next.
     decoded_ = std::move(decoded);
@@ -178,34 +174,28 @@ class HostDriveMap : public DriveMap {
     return names;
   }
 
-  // The facts of an image in another form, from the reads the decoding
-  // child sent back (those of the listing just made, when it was of this
-  // path). Where the child sent the listing's reads alone (a large volume)
-  // or the reads end short, the files are known by their names alone.
+  // The facts of the medium in `image`, which came from `path` in `form`.
+  static DiskFacts ReadImageDisk(ImageSource& image, bool contents,
+                                 std::string form, const std::string& path) {
+    DiskFacts facts = ReadFatDisk(image, contents);
+    facts.form = std::move(form);
+    facts.source = path;
+    facts.image_size = image.Size();
+    if (contents) facts.image_sha256 = ImageDigest(image);
+    return facts;
+  }
+
+  // The facts of an image in another form, from the plain image the
+  // decoding child sent back (for the listing just made, when it was of
+  // this path).
   DiskFacts ReadDecodedDisk(char drive, const std::string& path,
                             bool contents) {
-    std::vector<uint8_t> decoded;
-    if (decoded_path_ == path) {
-      decoded = std::move(decoded_);
-    } else {
-      ListRootFiles(drive);
-      decoded = std::move(decoded_);
-    }
+    if (decoded_path_ != path) ListRootFiles(drive);
+    const std::vector<uint8_t> decoded = std::move(decoded_);
     decoded_.clear();
     decoded_path_.clear();
-    RecordedImageSource plain(decoded, kLargestDecodedImage);
-    DiskFacts facts;
-    try {
-      facts = ReadFatDisk(plain, contents);
-    } catch (const NumberedError&) {
-      facts = DiskFacts{};
-      for (std::string& name : ReadFatRootDirectory(plain)) {
-        facts.files.push_back(FileNamed(std::move(name)));
-      }
-    }
-    facts.form = "decoded";
-    facts.source = path;
-    return facts;
+    DecodedImage plain(decoded, kLargestDecodedImage);
+    return ReadImageDisk(plain, contents, plain.form(), path);
   }
 
   std::string drive_a_;
@@ -213,7 +203,7 @@ class HostDriveMap : public DriveMap {
   DecoderHelper helper_;
   ChildLimits limits_;
   std::string failure_detail_;
-  // The reads of the image at `decoded_path_` that its listing decoded.
+  // What the decoding child sent of the image at `decoded_path_`.
   std::vector<uint8_t> decoded_;
   std::string decoded_path_;
 };

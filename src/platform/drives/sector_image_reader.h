@@ -4,23 +4,26 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <vector>
 
-#include "platform/drives/image_source.h"
+#include "platform/drives/decoded_image.h"
 
 namespace vorplex {
 
-// Calls `use` with the image in the open file `image_fd` as a plain image
-// whose sectors are decoded as they are read, and returns what it returns;
-// false when the file is none of those formats or its plain image would be
-// larger than `max_size`. A sector that cannot be read raises 57.
-bool UseSectorImage(int image_fd, uint64_t max_size,
-                    const std::function<bool(ImageSource&)>& use);
+// The form a sector image was found in, and the bytes of its plain image
+// that could not be read.
+struct SectorImageRead {
+  ImageLayer format = ImageLayer::kImageDisk;
+  std::vector<ByteRange> unreadable;
+};
 
 // Writes the logical sectors of the image in the open file `recorded_fd` to
-// `output_fd`, in order. False when the file is none of those formats, is
-// damaged, or would give more than `max_output` bytes. The format is found
-// by content; a plain image is not one of them.
-bool ReadSectorImage(int recorded_fd, int output_fd, uint64_t max_output);
+// `output_fd`, in order; a sector that cannot be read as zeros, its bytes
+// kept in `read`. False when the file is none of those formats, would give
+// more than `max_output` bytes, or holds more unreadable parts than a
+// decoder sends. The format is found by content; a plain image is not one
+// of them.
+bool ReadSectorImage(int recorded_fd, int output_fd, uint64_t max_output,
+                     SectorImageRead& read);
 
 }  // namespace vorplex

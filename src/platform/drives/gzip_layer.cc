@@ -160,6 +160,7 @@ void GzipImageSource::Read(uint64_t offset, std::span<uint8_t> out) {
 }
 
 bool GzipImageSource::SpoolTo(int fd) {
+  if (!whole_tried_) DecompressWhole();
   if (failed_ || !WriteAllTo(fd, held_.data(), held_.size())) return false;
   held_ = {};
   std::span<const uint8_t> block;

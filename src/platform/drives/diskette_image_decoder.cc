@@ -11,7 +11,7 @@
 
 #include "platform/base/numbered_error.h"
 #include "platform/base/whole_transfer.h"
-#include "platform/drives/archive_member_source.h"
+#include "platform/drives/archive_member.h"
 #include "platform/drives/child_sandbox.h"
 #include "platform/drives/decoded_image.h"
 #include "platform/drives/decoding_child.h"
@@ -35,20 +35,16 @@ uint64_t SizeOf(int fd) {
   return fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
-// True when `image` holds a FAT volume, of a geometry the reader takes or
-// not.
-bool IsFatVolume(ImageSource& image) {
+// True when the open file `fd` holds a FAT volume, of a geometry the
+// reader takes or not.
+bool IsFatVolume(int fd) {
+  DescriptorImageSource image(fd, SizeOf(fd));
   try {
     ReadFatRootDirectory(image);
   } catch (const NumberedError& error) {
     return error.number() != 57;
   }
   return true;
-}
-
-bool IsFatVolume(int fd) {
-  DescriptorImageSource image(fd, SizeOf(fd));
-  return IsFatVolume(image);
 }
 
 // Sends `layers` and the whole image in the open file `image_fd`, with
@@ -99,8 +95,10 @@ bool SendSectorImage(int member_fd, int image_fd,
 // cannot be decoded or sent.
 bool SendMemberIfImage(archive* reader, std::span<const ImageLayer> layers,
                        int member_fd, int image_fd, int output_fd) {
-  ArchiveMemberSource member(reader, kLargestDecodedImage);
-  if (!Empty(member_fd) || !member.SpoolTo(member_fd)) RaiseError(57);
+  if (!Empty(member_fd) ||
+      !SpoolArchiveMember(reader, member_fd, kLargestDecodedImage)) {
+    RaiseError(57);
+  }
   if (IsFatVolume(member_fd)) {
     if (!SendImage(output_fd, layers, {}, member_fd)) RaiseError(57);
     return true;
@@ -222,8 +220,8 @@ Found ReadArchive(archive* reader, std::vector<ImageLayer> layers, int input_fd,
     if (first && IsBareFile(reader)) return Found::kNotAnArchive;
     if (first && !AddArchiveLayers(reader, layers)) return Found::kFailed;
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    // A second image fails the whole decoding, though the first one's
-    // reads were sent: the parent takes nothing from a child that failed.
+    // A second image fails the whole decoding, though the first one was
+    // sent: the parent takes nothing from a child that failed.
     try {
       if (SendMemberIfImage(reader, layers, member_fd, image_fd, output_fd) &&
           ++images > 1) {
@@ -251,9 +249,10 @@ bool DecodeDisketteImage(const DecoderFiles& files) {
   // the first scratch file.
   if (IsGzipStream(input_fd)) {
     layers.push_back(ImageLayer::kGzip);
-    GzipImageSource stream(input_fd, kLargestDecodedImage);
+    if (!SpoolGzipStream(input_fd, files.scratch[0], kLargestDecodedImage)) {
+      return false;
+    }
     input_fd = files.scratch[0];
-    if (!stream.SpoolTo(input_fd)) return false;
     if (IsFatVolume(input_fd))
       return SendImage(output_fd, layers, {}, input_fd);
     if (lseek(input_fd, 0, SEEK_SET) != 0) return false;

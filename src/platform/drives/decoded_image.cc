@@ -19,8 +19,8 @@ constexpr std::array kLayerNames = {
 static_assert(kLayerNames.size() == static_cast<size_t>(ImageLayer::kJv3));
 
 // The format: the count of layers and each layer's code, the image's
-// size, the count of unreadable ranges and each one's offset and length,
-// each number 8 bytes in the machine's order; then the image's bytes.
+// size, its bytes, then the count of unreadable ranges and each one's
+// offset and length; each number 8 bytes in the machine's order.
 constexpr uint64_t kMostHeader =
     8 * (1 + kMostImageLayers + 1 + 1 + 2 * kMostUnreadableRanges);
 static_assert(kMostHeader + sizeof(SuccessMark) <= kMostDecodedFraming);
@@ -49,35 +49,41 @@ std::string FormText(std::span<const ImageLayer> layers) {
   return text;
 }
 
-bool WriteDecodedImage(int output_fd, std::span<const ImageLayer> layers,
-                       std::span<const ByteRange> unreadable, int image_fd,
-                       uint64_t size) {
-  if (layers.size() > kMostImageLayers ||
-      unreadable.size() > kMostUnreadableRanges) {
-    return false;
-  }
-  std::vector<uint8_t> header;
-  PutNumber(header, layers.size());
-  for (ImageLayer layer : layers)
-    PutNumber(header, static_cast<uint64_t>(layer));
-  PutNumber(header, size);
-  PutNumber(header, unreadable.size());
+bool WriteDecodedHead(int fd, std::span<const ImageLayer> layers,
+                      uint64_t size) {
+  if (layers.size() > kMostImageLayers) return false;
+  std::vector<uint8_t> head;
+  PutNumber(head, layers.size());
+  for (ImageLayer layer : layers) PutNumber(head, static_cast<uint64_t>(layer));
+  PutNumber(head, size);
+  return WriteWhole(fd, head).done == head.size();
+}
+
+bool WriteDecodedTail(int fd, std::span<const ByteRange> unreadable) {
+  if (unreadable.size() > kMostUnreadableRanges) return false;
+  std::vector<uint8_t> tail;
+  PutNumber(tail, unreadable.size());
   for (const ByteRange& range : unreadable) {
-    PutNumber(header, range.offset);
-    PutNumber(header, range.length);
+    PutNumber(tail, range.offset);
+    PutNumber(tail, range.length);
   }
-  if (WriteWhole(output_fd, header).done != header.size()) return false;
+  return WriteWhole(fd, tail).done == tail.size();
+}
+
+bool WriteDecodedImage(int fd, std::span<const ImageLayer> layers, int image_fd,
+                       uint64_t size) {
+  if (!WriteDecodedHead(fd, layers, size)) return false;
   std::vector<uint8_t> piece(1 << 16);
   for (uint64_t at = 0; at < size;) {
     std::span<uint8_t> part = std::span(piece).first(
         static_cast<size_t>(std::min<uint64_t>(piece.size(), size - at)));
     if (ReadWholeAt(image_fd, part, at).done != part.size() ||
-        WriteWhole(output_fd, part).done != part.size()) {
+        WriteWhole(fd, part).done != part.size()) {
       return false;
     }
     at += part.size();
   }
-  return true;
+  return WriteDecodedTail(fd, {});
 }
 
 DecodedImage::DecodedImage(std::span<const uint8_t> bytes, uint64_t max_size) {
@@ -91,7 +97,9 @@ DecodedImage::DecodedImage(std::span<const uint8_t> bytes, uint64_t max_size) {
   }
   form_ = FormText(layers);
   const uint64_t size = TakeNumber(bytes);
-  if (size > max_size) RaiseError(57);
+  if (size > max_size || size > bytes.size()) RaiseError(57);
+  image_ = bytes.first(size);
+  bytes = bytes.subspan(size);
   const uint64_t range_count = TakeNumber(bytes);
   if (range_count > kMostUnreadableRanges) RaiseError(57);
   uint64_t end = 0;  // of the range before
@@ -104,8 +112,7 @@ DecodedImage::DecodedImage(std::span<const uint8_t> bytes, uint64_t max_size) {
     end = range.offset + range.length;
     unreadable_.push_back(range);
   }
-  if (bytes.size() != size) RaiseError(57);
-  image_ = bytes;
+  if (!bytes.empty()) RaiseError(57);
 }
 
 void DecodedImage::Read(uint64_t offset, std::span<uint8_t> out) {

@@ -50,15 +50,20 @@ struct ByteRange {
 inline constexpr size_t kMostImageLayers = 8;
 inline constexpr size_t kMostUnreadableRanges = 4096;
 
-// Writes `layers` (outermost first), the image's `size`, the `unreadable`
-// ranges (in order, apart) and the first `size` bytes of the open file
-// `image_fd`, in which they are zero. False when it cannot, or there are
-// more layers or ranges than the program takes.
-bool WriteDecodedImage(int output_fd, std::span<const ImageLayer> layers,
-                       std::span<const ByteRange> unreadable, int image_fd,
+// A decoded image as a child writes it, in three parts: the head (its
+// layers, outermost first, and its size), its `size` bytes (zero where
+// they could not be read), and the tail (the ranges that could not be
+// read, in order and apart). False when they cannot be written, or there
+// are more layers or ranges than the program takes.
+bool WriteDecodedHead(int fd, std::span<const ImageLayer> layers,
+                      uint64_t size);
+bool WriteDecodedTail(int fd, std::span<const ByteRange> unreadable);
+// The three parts of the image in the first `size` bytes of the open file
+// `image_fd`, all of which could be read.
+bool WriteDecodedImage(int fd, std::span<const ImageLayer> layers, int image_fd,
                        uint64_t size);
 
-// The image WriteDecodedImage wrote, in `bytes` (not owned). Raises 57
+// The image a child wrote, in `bytes` (not owned). Raises 57
 // when they are malformed, name a layer or more of them than there are,
 // the image is larger than `max_size`, or a read touches bytes that could
 // not be read.

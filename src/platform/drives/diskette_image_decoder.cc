@@ -35,10 +35,9 @@ uint64_t SizeOf(int fd) {
   return fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
-// True when the open file `fd` holds a FAT volume, of a geometry the
-// reader takes or not.
-bool IsFatVolume(int fd) {
-  DescriptorImageSource image(fd, SizeOf(fd));
+// True when `image` holds a FAT volume, of a geometry the reader takes or
+// not.
+bool IsFatVolume(ImageSource& image) {
   try {
     ReadFatRootDirectory(image);
   } catch (const NumberedError& error) {
@@ -47,17 +46,21 @@ bool IsFatVolume(int fd) {
   return true;
 }
 
-// Sends `layers` and the whole image in the open file `image_fd`, with
-// the bytes of it that could not be read.
-bool SendImage(int output_fd, std::span<const ImageLayer> layers,
-               std::span<const ByteRange> unreadable, int image_fd) {
-  return WriteDecodedImage(output_fd, layers, unreadable, image_fd,
-                           SizeOf(image_fd));
+bool IsFatVolume(int fd) {
+  DescriptorImageSource image(fd, SizeOf(fd));
+  return IsFatVolume(image);
 }
 
-// Decodes the Atari ST MSA image in `input_fd` whole into `image_fd`;
-// false when it is not one, or not of a FAT volume. Known by its content.
-bool DecodeMsaFile(int input_fd, int image_fd) {
+// Sends `layers` and the whole image in the open file `image_fd`.
+bool SendImage(int output_fd, std::span<const ImageLayer> layers,
+               int image_fd) {
+  return WriteDecodedImage(output_fd, layers, image_fd, SizeOf(image_fd));
+}
+
+// Sends the Atari ST MSA image in `input_fd`, decoded, with `layers` and
+// its own form after them; false when it is not one, or not of a FAT
+// volume. Known by its content.
+bool SendMsaImage(int input_fd, std::vector<ImageLayer> layers, int output_fd) {
   const uint64_t size = SizeOf(input_fd);
   if (size < 2 || size > kLargestDecodedImage) return false;
   std::vector<uint8_t> msa(size);
@@ -65,46 +68,51 @@ bool DecodeMsaFile(int input_fd, int image_fd) {
   const std::optional<std::vector<uint8_t>> raw = DecodeMsaImage(msa);
   if (!raw || raw->size() > kLargestDecodedImage) return false;
   std::vector<uint8_t>().swap(msa);
-  return Empty(image_fd) &&
-         WriteWholeAt(image_fd, *raw, 0).done == raw->size() &&
-         IsFatVolume(image_fd);
+  MemoryImageSource image(*raw);
+  if (!IsFatVolume(image)) return false;
+  layers.push_back(ImageLayer::kMsa);
+  return WriteDecodedHead(output_fd, layers, raw->size()) &&
+         WriteWhole(output_fd, *raw).done == raw->size() &&
+         WriteDecodedTail(output_fd, {});
 }
 
-// Decodes the MSA or sector image in `member_fd` into `image_fd` and sends
-// it with `layers` and its own form after them; false when it is not one,
-// or not of a FAT volume.
-bool SendSectorImage(int member_fd, int image_fd,
-                     std::vector<ImageLayer> layers, int output_fd) {
-  if (DecodeMsaFile(member_fd, image_fd)) {
-    layers.push_back(ImageLayer::kMsa);
-    return SendImage(output_fd, layers, {}, image_fd);
-  }
-  SectorImageRead read;
-  if (!Empty(image_fd) ||
-      !ReadSectorImage(member_fd, image_fd, kLargestDecodedImage, read) ||
-      !IsFatVolume(image_fd)) {
-    return false;
-  }
-  layers.push_back(read.format);
-  return SendImage(output_fd, layers, read.unreadable, image_fd);
+// Sends the MSA or sector image in `input_fd`, decoded as it goes out,
+// with `layers` and its own form after them; false when it is not one, or
+// not of a FAT volume.
+bool SendSectorImage(int input_fd, std::vector<ImageLayer> layers,
+                     int output_fd) {
+  if (SendMsaImage(input_fd, layers, output_fd)) return true;
+  return UseSectorImage(
+      input_fd, kLargestDecodedImage,
+      [&](ImageLayer format, ImageSource& image, uint64_t sector_size) {
+        if (!IsFatVolume(image)) return false;
+        layers.push_back(format);
+        std::vector<ByteRange> unreadable;
+        return WriteDecodedHead(output_fd, layers, image.Size()) &&
+               CopySectors(
+                   image, sector_size,
+                   [&](std::span<const uint8_t> bytes) {
+                     return WriteWhole(output_fd, bytes).done == bytes.size();
+                   },
+                   unreadable) &&
+               WriteDecodedTail(output_fd, unreadable);
+      });
 }
 
 // Sends the current member of `reader`, taken off `layers`, when it is a
-// diskette image: a FAT volume, or a sector image decoded into `image_fd`,
-// both by way of `member_fd`. False when it is not one; raises 57 when it
-// cannot be decoded or sent.
+// diskette image, a FAT volume or a sector image, by way of `member_fd`.
+// False when it is not one; raises 57 when it cannot be decoded or sent.
 bool SendMemberIfImage(archive* reader, std::span<const ImageLayer> layers,
-                       int member_fd, int image_fd, int output_fd) {
+                       int member_fd, int output_fd) {
   if (!Empty(member_fd) ||
       !SpoolArchiveMember(reader, member_fd, kLargestDecodedImage)) {
     RaiseError(57);
   }
   if (IsFatVolume(member_fd)) {
-    if (!SendImage(output_fd, layers, {}, member_fd)) RaiseError(57);
+    if (!SendImage(output_fd, layers, member_fd)) RaiseError(57);
     return true;
   }
-  return SendSectorImage(member_fd, image_fd, {layers.begin(), layers.end()},
-                         output_fd);
+  return SendSectorImage(member_fd, {layers.begin(), layers.end()}, output_fd);
 }
 
 // Adds the layers of the stream `reader` has opened to `layers`, outermost
@@ -200,7 +208,7 @@ bool DecompressesToItsEnd(int input_fd) {
 // second one found later fails the whole decoding, and the parent takes
 // nothing from a child that failed.
 Found ReadArchive(archive* reader, std::vector<ImageLayer> layers, int input_fd,
-                  int member_fd, int image_fd, int output_fd) {
+                  int member_fd, int output_fd) {
   SupportFilters(reader);
   archive_read_support_format_zip(reader);
   archive_read_support_format_7zip(reader);
@@ -223,7 +231,7 @@ Found ReadArchive(archive* reader, std::vector<ImageLayer> layers, int input_fd,
     // A second image fails the whole decoding, though the first one was
     // sent: the parent takes nothing from a child that failed.
     try {
-      if (SendMemberIfImage(reader, layers, member_fd, image_fd, output_fd) &&
+      if (SendMemberIfImage(reader, layers, member_fd, output_fd) &&
           ++images > 1) {
         return Found::kFailed;
       }
@@ -253,21 +261,20 @@ bool DecodeDisketteImage(const DecoderFiles& files) {
       return false;
     }
     input_fd = files.scratch[0];
-    if (IsFatVolume(input_fd))
-      return SendImage(output_fd, layers, {}, input_fd);
+    if (IsFatVolume(input_fd)) return SendImage(output_fd, layers, input_fd);
     if (lseek(input_fd, 0, SEEK_SET) != 0) return false;
   }
   archive* reader = archive_read_new();
   if (reader == nullptr) return false;
-  Found found = ReadArchive(reader, layers, input_fd, files.scratch[1],
-                            files.scratch[2], output_fd);
+  Found found =
+      ReadArchive(reader, layers, input_fd, files.scratch[1], output_fd);
   archive_read_free(reader);
   // Checked once the archive's reader has freed its memory.
   if (found == Found::kImageInCompressedArchive) {
     return DecompressesToItsEnd(input_fd);
   }
   if (found == Found::kNotAnArchive) {
-    return SendSectorImage(input_fd, files.scratch[2], layers, output_fd);
+    return SendSectorImage(input_fd, layers, output_fd);
   }
   return found == Found::kImage;
 }

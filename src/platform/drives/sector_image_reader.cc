@@ -15,7 +15,6 @@
 
 #include "platform/base/numbered_error.h"
 #include "platform/drives/decoded_image.h"
-#include "platform/drives/decoding_child.h"
 
 namespace vorplex {
 namespace {
@@ -90,9 +89,10 @@ void AddRange(std::vector<ByteRange>& ranges, ByteRange range) {
   }
 }
 
-// Writes every sector of `image` to `output_fd`, a track's worth or so at
-// a time; one that cannot be read as zeros, kept in `unreadable`.
-bool CopySectors(SectorImageSource& image, uint64_t sector_size, int output_fd,
+}  // namespace
+
+bool CopySectors(ImageSource& image, uint64_t sector_size,
+                 const std::function<bool(std::span<const uint8_t>)>& write,
                  std::vector<ByteRange>& unreadable) {
   std::vector<uint8_t> buffer(std::max<uint64_t>(1, (1 << 16) / sector_size) *
                               sector_size);
@@ -113,40 +113,44 @@ bool CopySectors(SectorImageSource& image, uint64_t sector_size, int output_fd,
       }
       if (unreadable.size() > kMostUnreadableRanges) return false;
     }
-    if (!WriteAllTo(output_fd, piece.data(), piece.size())) return false;
+    if (!write(piece)) return false;
     at += piece.size();
   }
   return true;
 }
 
-}  // namespace
-
-bool ReadSectorImage(int recorded_fd, int output_fd, uint64_t max_output,
-                     SectorImageRead& read) {
+bool UseSectorImage(
+    int image_fd, uint64_t max_size,
+    const std::function<bool(ImageLayer format, ImageSource& image,
+                             uint64_t sector_size)>& use) {
   dsk_reportfunc_set(Quiet, QuietEnd);
   // The drivers open their input by name.
-  const std::string name = "/proc/self/fd/" + std::to_string(recorded_fd);
+  const std::string name = "/proc/self/fd/" + std::to_string(image_fd);
   for (size_t format = 0; format < std::size(kFormats); ++format) {
     DSK_PDRIVER drive = nullptr;
     if (dsk_open(&drive, name.c_str(), kFormats[format], nullptr) !=
         DSK_ERR_OK) {
       continue;
     }
-    read.format = kFormatLayers[format];
-    bool copied = false;
-    DSK_GEOMETRY geometry;
-    if (dsk_getgeom(drive, &geometry) == DSK_ERR_OK) {
-      const uint64_t sectors = static_cast<uint64_t>(geometry.dg_cylinders) *
-                               geometry.dg_heads * geometry.dg_sectors;
-      const uint64_t size = geometry.dg_secsize;
-      if (sectors != 0 && size != 0 && size <= 65536 &&
-          sectors <= max_output / size) {
-        SectorImageSource image(drive, geometry, sectors);
-        copied = CopySectors(image, size, output_fd, read.unreadable);
+    bool used = false;
+    try {
+      DSK_GEOMETRY geometry;
+      if (dsk_getgeom(drive, &geometry) == DSK_ERR_OK) {
+        const uint64_t sectors = static_cast<uint64_t>(geometry.dg_cylinders) *
+                                 geometry.dg_heads * geometry.dg_sectors;
+        const uint64_t size = geometry.dg_secsize;
+        if (sectors != 0 && size != 0 && size <= 65536 &&
+            sectors <= max_size / size) {
+          SectorImageSource image(drive, geometry, sectors);
+          used = use(kFormatLayers[format], image, size);
+        }
       }
+    } catch (...) {
+      dsk_close(&drive);
+      throw;
     }
     dsk_close(&drive);
-    return copied;
+    return used;
   }
   return false;
 }

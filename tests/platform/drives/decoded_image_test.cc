@@ -40,17 +40,15 @@ std::vector<uint8_t> FixtureBytes(const std::string& name) {
   return bytes;
 }
 
-// What WriteDecodedImage writes of `image`.
+// What a child writes of `image`, in its three parts.
 std::vector<uint8_t> Written(std::span<const ImageLayer> layers,
                              std::span<const ByteRange> unreadable,
                              std::span<const uint8_t> image) {
-  const int image_fd = memfd_create("image", MFD_CLOEXEC);
   const int output_fd = memfd_create("output", MFD_CLOEXEC);
-  EXPECT_EQ(WriteWholeAt(image_fd, image, 0).done, image.size());
-  EXPECT_TRUE(
-      WriteDecodedImage(output_fd, layers, unreadable, image_fd, image.size()));
+  EXPECT_TRUE(WriteDecodedHead(output_fd, layers, image.size()));
+  EXPECT_EQ(WriteWhole(output_fd, image).done, image.size());
+  EXPECT_TRUE(WriteDecodedTail(output_fd, unreadable));
   std::vector<uint8_t> bytes = Contents(output_fd);
-  close(image_fd);
   close(output_fd);
   return bytes;
 }
@@ -94,7 +92,8 @@ void PutNumber(std::vector<uint8_t>& bytes, uint64_t number) {
   std::memcpy(bytes.data() + at, &number, sizeof number);
 }
 
-// Layers, size and ranges as the child writes them, then `follow` bytes.
+// Layers and size as the child writes them, then `follow` bytes of the
+// image, then the ranges.
 std::vector<uint8_t> Framed(const std::vector<uint64_t>& layers, uint64_t size,
                             const std::vector<ByteRange>& ranges,
                             uint64_t follow) {
@@ -102,12 +101,12 @@ std::vector<uint8_t> Framed(const std::vector<uint64_t>& layers, uint64_t size,
   PutNumber(bytes, layers.size());
   for (uint64_t layer : layers) PutNumber(bytes, layer);
   PutNumber(bytes, size);
+  bytes.resize(bytes.size() + follow);
   PutNumber(bytes, ranges.size());
   for (const ByteRange& range : ranges) {
     PutNumber(bytes, range.offset);
     PutNumber(bytes, range.length);
   }
-  bytes.resize(bytes.size() + follow);
   return bytes;
 }
 
@@ -124,6 +123,8 @@ TEST(DecodedImage, MalformedFramingIs57) {
   for (uint64_t i = 0; i <= kMostUnreadableRanges; ++i) {
     too_many_ranges.push_back({2 * i, 1});
   }
+  std::vector<uint8_t> after_ranges = Framed(one, 100, {{0, 10}}, 100);
+  after_ranges.push_back(0);
   std::vector<uint8_t> cut_in_layers = Framed(one, 100, {}, 100);
   cut_in_layers.resize(12);
   const struct {
@@ -140,6 +141,7 @@ TEST(DecodedImage, MalformedFramingIs57) {
       {"larger than allowed", Framed(one, kMaxSize + 1, {}, kMaxSize + 1)},
       {"bytes cut short", Framed(one, 100, {}, 99)},
       {"bytes past the image", Framed(one, 100, {}, 101)},
+      {"bytes after the ranges", after_ranges},
       {"empty range", Framed(one, 100, {{10, 0}}, 100)},
       {"range past the image", Framed(one, 100, {{90, 11}}, 100)},
       {"range that overflows", Framed(one, 100, {{8, UINT64_MAX - 4}}, 100)},

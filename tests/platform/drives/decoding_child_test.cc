@@ -132,7 +132,7 @@ TEST(DecodingChild, AFloodOfUnreadableRangesIsCutOffWithLittleMemory) {
   EXPECT_EQ(ErrorOf([&] { drives->ListRootFiles('A'); }), 57);
   rusage after;
   getrusage(RUSAGE_SELF, &after);
-  // The bytes sent (48 MiB) and some more; kilobytes.
+  // The bytes sent (56 MiB) and some more; kilobytes.
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 96 * 1024);
 }
 

@@ -125,13 +125,19 @@ bool Flood(const DecoderFiles& files) {
     if (!Put(output, block)) return false;
   }
 }
-// Sends a gzip image said to hold three million unreadable ranges (48 MiB
-// of them, each at an offset of its own), framed as WriteDecodedImage
+// Sends a gzip image of 8 MiB said to hold three million unreadable ranges
+// (48 MiB of them, each at an offset of its own), framed as a decoder
 // frames them.
 bool FloodUnreadableRanges(const DecoderFiles& files) {
-  const uint64_t header[] = {1, static_cast<uint64_t>(ImageLayer::kGzip),
-                             kLargestDecodedImage, 3u << 20};
-  if (!WriteAllTo(files.output, header, sizeof header)) return false;
+  constexpr uint64_t kSize = 8u << 20;
+  const ImageLayer layers[] = {ImageLayer::kGzip};
+  const std::vector<uint8_t> image(kSize, 0);
+  const uint64_t count = 3u << 20;
+  if (!WriteDecodedHead(files.output, layers, kSize) ||
+      !WriteAllTo(files.output, image.data(), image.size()) ||
+      !WriteAllTo(files.output, &count, sizeof count)) {
+    return false;
+  }
   std::vector<uint64_t> ranges(1 << 13, 1);  // offset and length, in turn
   const size_t block = ranges.size() * sizeof(uint64_t);
   uint64_t offset = 0;

@@ -63,10 +63,10 @@ bool WriteDecodedTail(int fd, std::span<const ByteRange> unreadable);
 bool WriteDecodedImage(int fd, std::span<const ImageLayer> layers, int image_fd,
                        uint64_t size);
 
-// The image a child wrote, in `bytes` (not owned). Raises 57
-// when they are malformed, name a layer or more of them than there are,
-// the image is larger than `max_size`, or a read touches bytes that could
-// not be read.
+// The image a child wrote, in `bytes` (not owned). Raises 57 when they are
+// malformed, name a layer that does not exist or more layers or ranges
+// than a child sends, the image is larger than `max_size`, or a read
+// touches bytes that could not be read.
 class DecodedImage : public ImageSource {
  public:
   DecodedImage(std::span<const uint8_t> bytes, uint64_t max_size);

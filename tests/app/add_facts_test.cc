@@ -76,6 +76,52 @@ TEST(AddFacts, SubdirectoriesAddTheFoldersFilesAfterTheRoots) {
             "DOOM.WAD@GAMES/DOOM NOTE.TXT@DOCS ");
 }
 
+// Each line of `listed` without its disk number, the second field.
+std::string WithoutDiskNumbers(const std::string& listed) {
+  std::string lines;
+  for (size_t at = 0; at < listed.size();) {
+    const size_t end = listed.find('\n', at);
+    const std::string line = listed.substr(at, end - at + 1);
+    const size_t first = line.find('\t');
+    lines += line.substr(0, first) + line.substr(line.find('\t', first + 1));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// A gzipped volume far larger than a diskette is known in full, folders
+// and contents included, as its raw image is.
+TEST(AddFacts, ALargeDecodedVolumeIsKnownAsItsRawImageIs) {
+  TempFolder folder;
+  // 20 MB, FAT16.
+  Output("cd " + Quoted(folder.path()) +
+         " && mformat -C -i big.img -t 40 -h 16 -s 64 -v LARGE :: &&"
+         " seq 1 400000 >numbers.txt && mcopy -m -i big.img numbers.txt :: &&"
+         " mmd -i big.img ::GAMES &&"
+         " mcopy -m -i big.img numbers.txt ::GAMES/COPY.TXT &&"
+         " gzip -k big.img");
+  const std::string raw = folder.PathOf("big.img");
+  const std::string gzipped = folder.PathOf("big.img.gz");
+  for (const std::string& add :
+       {"--disk 1 " + Quoted(raw), "--disk 2 " + Quoted(gzipped)}) {
+    const Ran ran = RunVorplex(folder, "add --subdirectories " + add);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+  }
+  const std::string listed = RunVorplex(folder, "list --long --disk 1").out;
+  EXPECT_NE(
+      listed.find("NUMBERS.TXT\t1\t" + std::string(kNone) + "\t2688895\t"),
+      std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("COPY.TXT\t1\t" + std::string(kNone) + "GAMES\t"),
+            std::string::npos)
+      << listed;
+  EXPECT_EQ(WithoutDiskNumbers(RunVorplex(folder, "list --long --disk 2").out),
+            WithoutDiskNumbers(listed));
+  EXPECT_NE(RunVorplex(folder, "disks").out.find("2\t2\tLARGE\tgzip\t"),
+            std::string::npos);
+}
+
 // The imager's filler in the boot sector, the FAT or the root directory
 // is error 57 and adds nothing; in a file's data or a folder it is told,
 // and the disk goes in.
@@ -112,20 +158,27 @@ TEST(AddFacts, DamageIsToldNeverTakenForEmptiness) {
         "catalogued, its content unknown: "},
        6},
   };
+  // Each as it is and gzipped, decoded apart from the program.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.image);
-    TempFolder folder;
-    const std::string image = Fixture(c.image);
-    const Ran ran = RunVorplex(folder, "add --disk 1 " + Quoted(image));
-    EXPECT_EQ(ran.status, c.status);
-    std::string err =
-        c.status == 0 ? "" : "vorplex: " + image + unreadable + "\n";
-    for (const std::string& line : c.lines) {
-      err += "vorplex: " + line + image + "\n";
+    for (bool gzipped : {false, true}) {
+      SCOPED_TRACE(std::string(c.image) + (gzipped ? ".gz" : ""));
+      TempFolder folder;
+      std::string image = Fixture(c.image);
+      if (gzipped) {
+        image = folder.PathOf(std::string(c.image) + ".gz");
+        Output("gzip -c " + Quoted(Fixture(c.image)) + " >" + Quoted(image));
+      }
+      const Ran ran = RunVorplex(folder, "add --disk 1 " + Quoted(image));
+      EXPECT_EQ(ran.status, c.status);
+      std::string err =
+          c.status == 0 ? "" : "vorplex: " + image + unreadable + "\n";
+      for (const std::string& line : c.lines) {
+        err += "vorplex: " + line + image + "\n";
+      }
+      EXPECT_EQ(ran.err, err);
+      EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)).size(),
+                c.records * kCatalogRecordLength);
     }
-    EXPECT_EQ(ran.err, err);
-    EXPECT_EQ(ReadText(folder.PathOf(kCatalogFile)).size(),
-              c.records * kCatalogRecordLength);
   }
   TempFolder folder;
   ASSERT_EQ(

@@ -130,7 +130,7 @@ TEST_F(FactsCommands, ListLongLeavesBlankWhatANameAloneDoesNotTell) {
   const std::vector<std::string> names = drives->ListRootFiles('A');
   {
     DiskFacts names_only;
-    names_only.form = "decoded";
+    names_only.form = "gzip";
     for (const std::string& name : names) {
       names_only.files.push_back(FileNamed(name));
     }
@@ -146,7 +146,7 @@ TEST_F(FactsCommands, ListLongLeavesBlankWhatANameAloneDoesNotTell) {
   }
   WriteCatalogue(records);
   EXPECT_EQ(RunVorplex(folder_, "list --long").out, expected);
-  EXPECT_NE(RunVorplex(folder_, "disks").out.find("\tdecoded\t"),
+  EXPECT_NE(RunVorplex(folder_, "disks").out.find("\tgzip\t"),
             std::string::npos);
 }
 

@@ -111,7 +111,7 @@ TEST(FactsStore, KeepsEveryFactOfADisk) {
 TEST(FactsStore, UnknownFactsStayUnknown) {
   TempFolder folder;
   DiskFacts names_only;
-  names_only.form = "decoded";
+  names_only.form = "gzip";
   names_only.source = "disk.imd";
   names_only.files.push_back(FileNamed("GAME.EXE"));
   auto store = FactsStore::Open(folder.path(), FactsStore::Mode::kWrite);

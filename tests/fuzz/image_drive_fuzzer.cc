@@ -19,11 +19,11 @@
 
 #include "platform/base/numbered_error.h"
 #include "platform/drives/child_sandbox.h"
+#include "platform/drives/decoded_image.h"
 #include "platform/drives/decoding_child.h"
 #include "platform/drives/diskette_image_decoder.h"
 #include "platform/drives/fat_reader.h"
 #include "platform/drives/image_source.h"
-#include "platform/drives/recorded_reads.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ std::vector<std::string> List(std::span<const uint8_t> input) {
     std::abort();
   }
   const std::vector<uint8_t> sent = Decoded(drive);
-  vorplex::RecordedImageSource recorded(sent, vorplex::kLargestDecodedImage);
-  return vorplex::ReadFatRootDirectory(recorded);
+  vorplex::DecodedImage decoded(sent, vorplex::kLargestDecodedImage);
+  return vorplex::ReadFatRootDirectory(decoded);
 }
 
 }  // namespace

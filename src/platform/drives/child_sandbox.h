@@ -14,9 +14,13 @@ namespace vorplex {
 
 // The largest diskette image a decoder gives back.
 constexpr uint64_t kLargestDecodedImage = 64ull << 20;
+// What a child sends beside the image's bytes, at most: the layers it took
+// off, the parts it could not read, and its mark.
+constexpr uint64_t kMostDecodedFraming = 128ull << 10;
 
 struct ChildLimits {
-  uint64_t max_output = kLargestDecodedImage;  // bytes sent back, at most
+  // Bytes sent back, at most.
+  uint64_t max_output = kLargestDecodedImage + kMostDecodedFraming;
   uint64_t memory_budget = 96ull << 20;  // address space beyond the fork's
   unsigned cpu_seconds = 4;
   int wall_milliseconds = 15000;  // before the parent kills it

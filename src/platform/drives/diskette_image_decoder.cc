@@ -11,14 +11,14 @@
 
 #include "platform/base/numbered_error.h"
 #include "platform/base/whole_transfer.h"
-#include "platform/drives/archive_member_source.h"
+#include "platform/drives/archive_member.h"
 #include "platform/drives/child_sandbox.h"
+#include "platform/drives/decoded_image.h"
 #include "platform/drives/decoding_child.h"
 #include "platform/drives/fat_reader.h"
 #include "platform/drives/gzip_layer.h"
 #include "platform/drives/image_source.h"
 #include "platform/drives/msa_image.h"
-#include "platform/drives/recorded_reads.h"
 #include "platform/drives/sector_image_reader.h"
 
 namespace vorplex {
@@ -51,62 +51,16 @@ bool IsFatVolume(int fd) {
   return IsFatVolume(image);
 }
 
-// The most bytes of a decoded image read for its facts: a diskette's
-// every file, never the whole of a large volume.
-constexpr uint64_t kMostFactsBytes = 16ull << 20;
-
-// Reads of an image that raise 57 once they have taken `budget` bytes.
-class BoundedReads : public ImageSource {
- public:
-  BoundedReads(ImageSource& inner, uint64_t budget)
-      : inner_(inner), left_(budget) {}
-  uint64_t Size() const override { return inner_.Size(); }
-  void Read(uint64_t offset, std::span<uint8_t> out) override {
-    if (out.size() > left_) {
-      exceeded_ = true;
-      RaiseError(57);
-    }
-    left_ -= out.size();
-    inner_.Read(offset, out);
-  }
-  bool exceeded() const { return exceeded_; }
-
- private:
-  ImageSource& inner_;
-  uint64_t left_;
-  bool exceeded_ = false;
-};
-
-// Reads the facts of the disk in `image` (every file's data included) and
-// lists its root directory, and sends the reads that took to `output_fd`,
-// so that the program knows a decoded diskette as it knows a raw one. A
-// volume too large for that sends the listing's reads alone; a listing
-// that fails sends the reads it made before.
-bool SendListingReads(ImageSource& image, int output_fd) {
-  {
-    BoundedReads bounded(image, kMostFactsBytes);
-    RecordingImageSource recording(bounded);
-    try {
-      ReadFatDisk(recording, true);
-    } catch (const NumberedError&) {
-    }
-    try {
-      ReadFatRootDirectory(recording);
-    } catch (const NumberedError&) {
-    }
-    if (!bounded.exceeded()) return recording.WriteTo(output_fd);
-  }
-  RecordingImageSource recording(image);
-  try {
-    ReadFatRootDirectory(recording);
-  } catch (const NumberedError&) {
-  }
-  return recording.WriteTo(output_fd);
+// Sends `layers` and the whole image in the open file `image_fd`.
+bool SendImage(int output_fd, std::span<const ImageLayer> layers,
+               int image_fd) {
+  return WriteDecodedImage(output_fd, layers, image_fd, SizeOf(image_fd));
 }
 
-// Decodes the Atari ST MSA image in `input_fd` whole into `image_fd`;
-// false when it is not one, or not of a FAT volume. Known by its content.
-bool DecodeMsaFile(int input_fd, int image_fd) {
+// Sends the Atari ST MSA image in `input_fd`, decoded, with `layers` and
+// its own form after them; false when it is not one, or not of a FAT
+// volume. Known by its content.
+bool SendMsaImage(int input_fd, std::vector<ImageLayer> layers, int output_fd) {
   const uint64_t size = SizeOf(input_fd);
   if (size < 2 || size > kLargestDecodedImage) return false;
   std::vector<uint8_t> msa(size);
@@ -114,38 +68,96 @@ bool DecodeMsaFile(int input_fd, int image_fd) {
   const std::optional<std::vector<uint8_t>> raw = DecodeMsaImage(msa);
   if (!raw || raw->size() > kLargestDecodedImage) return false;
   std::vector<uint8_t>().swap(msa);
-  return Empty(image_fd) &&
-         WriteWholeAt(image_fd, *raw, 0).done == raw->size() &&
-         IsFatVolume(image_fd);
+  MemoryImageSource image(*raw);
+  if (!IsFatVolume(image)) return false;
+  layers.push_back(ImageLayer::kMsa);
+  return WriteDecodedHead(output_fd, layers, raw->size()) &&
+         WriteWhole(output_fd, *raw).done == raw->size() &&
+         WriteDecodedTail(output_fd, {});
 }
 
-// Decodes the sector image in `member_fd` into `image_fd`; false when it
-// is not one, or not of a FAT volume.
-bool DecodeSectorMember(int member_fd, int image_fd) {
-  if (DecodeMsaFile(member_fd, image_fd)) return true;
-  return Empty(image_fd) &&
-         ReadSectorImage(member_fd, image_fd, kLargestDecodedImage) &&
-         IsFatVolume(image_fd);
+// Sends the MSA or sector image in `input_fd`, decoded as it goes out,
+// with `layers` and its own form after them; false when it is not one, or
+// not of a FAT volume.
+bool SendSectorImage(int input_fd, std::vector<ImageLayer> layers,
+                     int output_fd) {
+  if (SendMsaImage(input_fd, layers, output_fd)) return true;
+  return UseSectorImage(
+      input_fd, kLargestDecodedImage,
+      [&](ImageLayer format, ImageSource& image, uint64_t sector_size) {
+        if (!IsFatVolume(image)) return false;
+        layers.push_back(format);
+        std::vector<ByteRange> unreadable;
+        return WriteDecodedHead(output_fd, layers, image.Size()) &&
+               CopySectors(
+                   image, sector_size,
+                   [&](std::span<const uint8_t> bytes) {
+                     return WriteWhole(output_fd, bytes).done == bytes.size();
+                   },
+                   unreadable) &&
+               WriteDecodedTail(output_fd, unreadable);
+      });
 }
 
-// Sends the listing reads of the current member of `reader` when it is a
-// diskette image: a FAT volume, decoded only as far as its listing reads,
-// or a sector image, decoded whole into `image_fd` by way of `member_fd`.
+// Sends the current member of `reader`, taken off `layers`, when it is a
+// diskette image, a FAT volume or a sector image, by way of `member_fd`.
 // False when it is not one; raises 57 when it cannot be decoded or sent.
-bool SendMemberIfImage(archive* reader, int member_fd, int image_fd,
-                       int output_fd) {
-  ArchiveMemberSource member(reader, kLargestDecodedImage);
-  if (IsFatVolume(member)) {
-    if (!SendListingReads(member, output_fd) || !member.DecodesToItsEnd()) {
-      RaiseError(57);
-    }
+bool SendMemberIfImage(archive* reader, std::span<const ImageLayer> layers,
+                       int member_fd, int output_fd) {
+  if (!Empty(member_fd) ||
+      !SpoolArchiveMember(reader, member_fd, kLargestDecodedImage)) {
+    RaiseError(57);
+  }
+  if (IsFatVolume(member_fd)) {
+    if (!SendImage(output_fd, layers, member_fd)) RaiseError(57);
     return true;
   }
-  if (!Empty(member_fd) || !member.SpoolTo(member_fd)) RaiseError(57);
-  if (!DecodeSectorMember(member_fd, image_fd)) return false;
-  DescriptorImageSource image(image_fd, SizeOf(image_fd));
-  if (!SendListingReads(image, output_fd)) RaiseError(57);
-  return true;
+  return SendSectorImage(member_fd, {layers.begin(), layers.end()}, output_fd);
+}
+
+// Adds the layers of the stream `reader` has opened to `layers`, outermost
+// first: its compressions, then its archive; false for another kind. gzip
+// is none of them: the archive library does not verify its checks, and the
+// outermost one is taken off before.
+bool AddArchiveLayers(archive* reader, std::vector<ImageLayer>& layers) {
+  for (int layer = archive_filter_count(reader) - 1; layer >= 0; --layer) {
+    switch (archive_filter_code(reader, layer)) {
+      case ARCHIVE_FILTER_NONE:
+        break;
+      case ARCHIVE_FILTER_BZIP2:
+        layers.push_back(ImageLayer::kBzip2);
+        break;
+      case ARCHIVE_FILTER_XZ:
+        layers.push_back(ImageLayer::kXz);
+        break;
+      case ARCHIVE_FILTER_LZMA:
+        layers.push_back(ImageLayer::kLzma);
+        break;
+      case ARCHIVE_FILTER_LZIP:
+        layers.push_back(ImageLayer::kLzip);
+        break;
+      case ARCHIVE_FILTER_ZSTD:
+        layers.push_back(ImageLayer::kZstd);
+        break;
+      default:
+        return false;
+    }
+  }
+  switch (archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_RAW:
+      return true;
+    case ARCHIVE_FORMAT_ZIP:
+      layers.push_back(ImageLayer::kZip);
+      return true;
+    case ARCHIVE_FORMAT_7ZIP:
+      layers.push_back(ImageLayer::kSevenZip);
+      return true;
+    case ARCHIVE_FORMAT_TAR:
+      layers.push_back(ImageLayer::kTar);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool IsBareFile(archive* reader) {
@@ -159,15 +171,6 @@ void SupportFilters(archive* reader) {
   archive_read_support_filter_xz(reader);
   archive_read_support_filter_lzip(reader);
   archive_read_support_filter_zstd(reader);
-}
-
-// True when a layer of the stream is gzip: the archive library does not
-// verify its checks, and only the outermost one is taken off before.
-bool HasGzipLayer(archive* reader) {
-  for (int layer = 0; layer < archive_filter_count(reader); ++layer) {
-    if (archive_filter_code(reader, layer) == ARCHIVE_FILTER_GZIP) return true;
-  }
-  return false;
 }
 
 bool IsCompressed(archive* reader) {
@@ -204,8 +207,8 @@ bool DecompressesToItsEnd(int input_fd) {
 // `input_fd` to `output_fd`. The image goes out as soon as it is found; a
 // second one found later fails the whole decoding, and the parent takes
 // nothing from a child that failed.
-Found ReadArchive(archive* reader, int input_fd, int member_fd, int image_fd,
-                  int output_fd) {
+Found ReadArchive(archive* reader, std::vector<ImageLayer> layers, int input_fd,
+                  int member_fd, int output_fd) {
   SupportFilters(reader);
   archive_read_support_format_zip(reader);
   archive_read_support_format_7zip(reader);
@@ -223,12 +226,12 @@ Found ReadArchive(archive* reader, int input_fd, int member_fd, int image_fd,
       return first ? Found::kNotAnArchive : Found::kFailed;
     }
     if (first && IsBareFile(reader)) return Found::kNotAnArchive;
-    if (first && HasGzipLayer(reader)) return Found::kFailed;
+    if (first && !AddArchiveLayers(reader, layers)) return Found::kFailed;
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    // A second image fails the whole decoding, though the first one's
-    // reads were sent: the parent takes nothing from a child that failed.
+    // A second image fails the whole decoding, though the first one was
+    // sent: the parent takes nothing from a child that failed.
     try {
-      if (SendMemberIfImage(reader, member_fd, image_fd, output_fd) &&
+      if (SendMemberIfImage(reader, layers, member_fd, output_fd) &&
           ++images > 1) {
         return Found::kFailed;
       }
@@ -249,37 +252,29 @@ Found ReadArchive(archive* reader, int input_fd, int member_fd, int image_fd,
 bool DecodeDisketteImage(const DecoderFiles& files) {
   int input_fd = files.input;
   const int output_fd = files.output;
-  // The gzip layer is taken off here, its checks verified to its end: a
-  // FAT volume is decompressed only as far as its listing reads before
-  // that, anything else into the first scratch file.
+  std::vector<ImageLayer> layers;
+  // The gzip layer is taken off here, its checks verified to its end, into
+  // the first scratch file.
   if (IsGzipStream(input_fd)) {
-    GzipImageSource stream(input_fd, kLargestDecodedImage);
-    if (IsFatVolume(stream)) {
-      return SendListingReads(stream, output_fd) && stream.DecodesToItsEnd();
-    }
-    input_fd = files.scratch[0];
-    if (!stream.SpoolTo(input_fd) || lseek(input_fd, 0, SEEK_SET) != 0) {
+    layers.push_back(ImageLayer::kGzip);
+    if (!SpoolGzipStream(input_fd, files.scratch[0], kLargestDecodedImage)) {
       return false;
     }
+    input_fd = files.scratch[0];
+    if (IsFatVolume(input_fd)) return SendImage(output_fd, layers, input_fd);
+    if (lseek(input_fd, 0, SEEK_SET) != 0) return false;
   }
   archive* reader = archive_read_new();
   if (reader == nullptr) return false;
-  Found found = ReadArchive(reader, input_fd, files.scratch[1],
-                            files.scratch[2], output_fd);
+  Found found =
+      ReadArchive(reader, layers, input_fd, files.scratch[1], output_fd);
   archive_read_free(reader);
   // Checked once the archive's reader has freed its memory.
   if (found == Found::kImageInCompressedArchive) {
     return DecompressesToItsEnd(input_fd);
   }
   if (found == Found::kNotAnArchive) {
-    const int image_fd = files.scratch[2];
-    if (DecodeMsaFile(input_fd, image_fd)) {
-      DescriptorImageSource image(image_fd, SizeOf(image_fd));
-      return SendListingReads(image, output_fd);
-    }
-    return UseSectorImage(
-        input_fd, kLargestDecodedImage,
-        [&](ImageSource& image) { return SendListingReads(image, output_fd); });
+    return SendSectorImage(input_fd, layers, output_fd);
   }
   return found == Found::kImage;
 }

@@ -11,9 +11,8 @@ namespace vorplex {
 // 7z, tar, compressed or not) the one member that is a diskette image is
 // taken, and none or more than one is a failure; a sector image, alone or
 // so found, is turned into its plain image. The input is known not to be a
-// plain FAT volume as it stands. What goes to the output is the reads that
-// listing its root directory makes of the plain image, as
-// RecordingImageSource writes them.
+// plain FAT volume as it stands. What goes to the output is the whole plain
+// image with the layers taken off it, as WriteDecodedImage writes them.
 bool DecodeDisketteImage(const DecoderFiles& files);
 
 }  // namespace vorplex

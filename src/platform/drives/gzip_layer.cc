@@ -3,10 +3,13 @@
 #include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <span>
+#include <vector>
 
 #include "platform/base/numbered_error.h"
 #include "platform/drives/decoding_child.h"
@@ -31,6 +34,41 @@ ssize_t ReadAt(int fd, void* data, size_t size, off_t offset) {
   return got;
 }
 
+// The gzip stream of an open file, decompressed piece by piece.
+class GzipStream {
+ public:
+  GzipStream(int fd, uint64_t max_size);
+  ~GzipStream();
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+
+  // Writes the whole stream to `fd`; false as SpoolGzipStream.
+  bool SpoolTo(int fd);
+
+ private:
+  // The next piece decompressed; false at the end or at damage, which sets
+  // `failed_`.
+  bool NextBlock(std::span<const uint8_t>& block);
+  // Decompresses a short stream of one member whole into `held_`; leaves
+  // a longer one, one of more members or a damaged one to zlib.
+  void DecompressWhole();
+
+  int fd_;
+  uint64_t max_size_;
+  z_stream stream_{};
+  bool ready_ = false;
+  int64_t input_offset_ = 0;
+  bool in_member_ = true;
+  bool padded_ = false;
+  bool output_full_ = false;  // zlib holds output though it has no input
+  bool ended_ = false;
+  bool failed_ = false;
+  uint64_t produced_ = 0;
+  std::vector<uint8_t> held_;
+  std::vector<Bytef> input_;
+  std::vector<Bytef> output_;
+};
+
 }  // namespace
 
 bool IsGzipStream(int fd) {
@@ -39,17 +77,17 @@ bool IsGzipStream(int fd) {
          magic[1] == 0x8b;
 }
 
-GzipImageSource::GzipImageSource(int fd, uint64_t max_size)
+GzipStream::GzipStream(int fd, uint64_t max_size)
     : fd_(fd), max_size_(max_size), input_(kBlock), output_(kBlock) {
   ready_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK;
   failed_ = !ready_;
 }
 
-GzipImageSource::~GzipImageSource() {
+GzipStream::~GzipStream() {
   if (ready_) inflateEnd(&stream_);
 }
 
-bool GzipImageSource::NextBlock(std::span<const uint8_t>& block) {
+bool GzipStream::NextBlock(std::span<const uint8_t>& block) {
   while (!ended_ && !failed_) {
     if (stream_.avail_in == 0 && !output_full_) {
       const ssize_t got = ReadAt(fd_, input_.data(), input_.size(),
@@ -100,8 +138,7 @@ bool GzipImageSource::NextBlock(std::span<const uint8_t>& block) {
   return false;
 }
 
-void GzipImageSource::DecompressWhole() {
-  whole_tried_ = true;
+void GzipStream::DecompressWhole() {
   struct stat info;
   if (fstat(fd_, &info) != 0 || info.st_size < off_t{kLeastMember} ||
       info.st_size > kWholeInput) {
@@ -142,24 +179,8 @@ void GzipImageSource::DecompressWhole() {
   ended_ = true;
 }
 
-bool GzipImageSource::PullUntil(uint64_t end) {
-  if (!whole_tried_) DecompressWhole();
-  std::span<const uint8_t> block;
-  while (held_.size() < end && NextBlock(block)) {
-    held_.insert(held_.end(), block.begin(), block.end());
-  }
-  return !failed_;
-}
-
-void GzipImageSource::Read(uint64_t offset, std::span<uint8_t> out) {
-  if (offset > max_size_ || out.size() > max_size_ - offset) RaiseError(57);
-  const uint64_t end = offset + out.size();
-  if (!PullUntil(end) || held_.size() < end) RaiseError(57);
-  std::copy_n(held_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(),
-              out.begin());
-}
-
-bool GzipImageSource::SpoolTo(int fd) {
+bool GzipStream::SpoolTo(int fd) {
+  DecompressWhole();
   if (failed_ || !WriteAllTo(fd, held_.data(), held_.size())) return false;
   held_ = {};
   std::span<const uint8_t> block;
@@ -169,12 +190,8 @@ bool GzipImageSource::SpoolTo(int fd) {
   return !failed_;
 }
 
-bool GzipImageSource::DecodesToItsEnd() {
-  if (!whole_tried_) DecompressWhole();
-  std::span<const uint8_t> block;
-  while (NextBlock(block)) {
-  }
-  return !failed_;
+bool SpoolGzipStream(int input_fd, int fd, uint64_t max_size) {
+  return GzipStream(input_fd, max_size).SpoolTo(fd);
 }
 
 }  // namespace vorplex

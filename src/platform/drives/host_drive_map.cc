@@ -16,13 +16,13 @@
 
 #include "platform/base/host_errors.h"
 #include "platform/base/numbered_error.h"
+#include "platform/drives/decoded_image.h"
 #include "platform/drives/decoder_helper.h"
 #include "platform/drives/drive_map.h"
 #include "platform/drives/fat_layout.h"
 #include "platform/drives/fat_reader.h"
 #include "platform/drives/folder_lister.h"
 #include "platform/drives/image_source.h"
-#include "platform/drives/recorded_reads.h"
 #include "platform/drives/sha256.h"
 
 namespace vorplex {
@@ -66,10 +66,10 @@ std::optional<Sha256Digest> ImageDigest(ImageSource& image) {
 constexpr uint64_t kLargestWholeRead = uint64_t{16} << 20;
 
 // The facts of the FAT volume `image` holds as it stands.
-DiskFacts FatImageFacts(ImageSource& image, const char* form,
+DiskFacts FatImageFacts(ImageSource& image, std::string form,
                         const std::string& path, bool contents) {
   DiskFacts facts = ReadFatDisk(image, contents);
-  facts.form = form;
+  facts.form = std::move(form);
   facts.source = path;
   facts.image_size = image.Size();
   if (contents) facts.image_sha256 = ImageDigest(image);
@@ -196,9 +196,9 @@ class HostDriveMap : public DriveMap {
     }
     // Not a FAT volume as it stands: perhaps a compressed, archived or
     // sector image of one, decoded apart from the program, which sends back
-    // the parts of the plain image that its listing reads.
+    // the whole plain image.
     std::vector<uint8_t> decoded = helper_.Decode(image.fd(), limits_);
-    RecordedImageSource plain(decoded, kLargestDecodedImage);
+    DecodedImage plain(decoded, kLargestDecodedImage);
     std::vector<std::string> names = ReadFatRootDirectory(plain);
     listed_ = Listed{path, true, std::move(decoded)};
     return names;
@@ -219,25 +219,12 @@ class HostDriveMap : public DriveMap {
     return whole;
   }
 
-  // The facts of an image in another form, from the reads the decoding
-  // child sent back for its listing. Where the child sent the listing's
-  // reads alone (a large volume) or the reads end short, the files are
-  // known by their names alone.
+  // The facts of an image in another form, from the plain image the
+  // decoding child sent back for its listing.
   static DiskFacts DecodedFacts(const std::vector<uint8_t>& decoded,
                                 const std::string& path, bool contents) {
-    RecordedImageSource plain(decoded, kLargestDecodedImage);
-    DiskFacts facts;
-    try {
-      facts = ReadFatDisk(plain, contents);
-    } catch (const NumberedError&) {
-      facts = DiskFacts{};
-      for (std::string& name : ReadFatRootDirectory(plain)) {
-        facts.files.push_back(FileNamed(std::move(name)));
-      }
-    }
-    facts.form = "decoded";
-    facts.source = path;
-    return facts;
+    DecodedImage plain(decoded, kLargestDecodedImage);
+    return FatImageFacts(plain, plain.form(), path, contents);
   }
 
   std::string drive_a_;

@@ -22,8 +22,9 @@ namespace vorplex {
 inline constexpr char kImageDecodersEntry[] = "vorplex_image_decoders";
 using ImageDecodersEntry = const VorplexImageDecoders* (*)();
 
-// Raised whenever the decoder's arguments or what it writes (the recorded
-// reads) change, so that a module left from another build is refused.
-inline constexpr uint32_t kImageDecodersVersion = 2;
+// Raised whenever the decoder's arguments or what it writes (the plain
+// image and its layers) change, so that a module left from another build
+// is refused.
+inline constexpr uint32_t kImageDecodersVersion = 3;
 
 }  // namespace vorplex

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include <libdsk.h>
 
 #include "platform/base/numbered_error.h"
-#include "platform/drives/decoding_child.h"
+#include "platform/drives/decoded_image.h"
 
 namespace vorplex {
 namespace {
@@ -70,35 +71,80 @@ class SectorImageSource : public ImageSource {
   uint64_t loaded_ = UINT64_MAX;
 };
 
-bool UseOpenImage(DSK_PDRIVER drive, uint64_t max_size,
-                  const std::function<bool(ImageSource&)>& use) {
-  DSK_GEOMETRY geometry;
-  if (dsk_getgeom(drive, &geometry) != DSK_ERR_OK) return false;
-  const uint64_t sectors = static_cast<uint64_t>(geometry.dg_cylinders) *
-                           geometry.dg_heads * geometry.dg_sectors;
-  const uint64_t size = geometry.dg_secsize;
-  if (sectors == 0 || size == 0 || size > 65536 || sectors > max_size / size) {
-    return false;
+// The forms of kFormats, in its order.
+constexpr ImageLayer kFormatLayers[] = {
+    ImageLayer::kImageDisk, ImageLayer::kTeleDisk, ImageLayer::kCopyQm,
+    ImageLayer::kDsk,       ImageLayer::kEdsk,     ImageLayer::kLdbs,
+    ImageLayer::kQrst,      ImageLayer::kYdsk,     ImageLayer::kCfi,
+    ImageLayer::kJv3};
+static_assert(std::size(kFormatLayers) == std::size(kFormats));
+
+// Adds `range` to `ranges`, joined to the last one where they meet.
+void AddRange(std::vector<ByteRange>& ranges, ByteRange range) {
+  if (!ranges.empty() &&
+      ranges.back().offset + ranges.back().length == range.offset) {
+    ranges.back().length += range.length;
+  } else {
+    ranges.push_back(range);
   }
-  SectorImageSource image(drive, geometry, sectors);
-  return use(image);
 }
 
 }  // namespace
 
-bool UseSectorImage(int image_fd, uint64_t max_size,
-                    const std::function<bool(ImageSource&)>& use) {
+bool CopySectors(ImageSource& image, uint64_t sector_size,
+                 const std::function<bool(std::span<const uint8_t>)>& write,
+                 std::vector<ByteRange>& unreadable) {
+  std::vector<uint8_t> buffer(std::max<uint64_t>(1, (1 << 16) / sector_size) *
+                              sector_size);
+  for (uint64_t at = 0; at < image.Size();) {
+    std::span<uint8_t> piece = std::span(buffer).first(static_cast<size_t>(
+        std::min<uint64_t>(buffer.size(), image.Size() - at)));
+    try {
+      image.Read(at, piece);
+    } catch (const NumberedError&) {
+      for (uint64_t sector = 0; sector < piece.size(); sector += sector_size) {
+        std::span<uint8_t> one = piece.subspan(sector, sector_size);
+        try {
+          image.Read(at + sector, one);
+        } catch (const NumberedError&) {
+          std::fill(one.begin(), one.end(), 0);
+          AddRange(unreadable, {at + sector, sector_size});
+        }
+      }
+      if (unreadable.size() > kMostUnreadableRanges) return false;
+    }
+    if (!write(piece)) return false;
+    at += piece.size();
+  }
+  return true;
+}
+
+bool UseSectorImage(
+    int image_fd, uint64_t max_size,
+    const std::function<bool(ImageLayer format, ImageSource& image,
+                             uint64_t sector_size)>& use) {
   dsk_reportfunc_set(Quiet, QuietEnd);
   // The drivers open their input by name.
   const std::string name = "/proc/self/fd/" + std::to_string(image_fd);
-  for (const char* format : kFormats) {
+  for (size_t format = 0; format < std::size(kFormats); ++format) {
     DSK_PDRIVER drive = nullptr;
-    if (dsk_open(&drive, name.c_str(), format, nullptr) != DSK_ERR_OK) {
+    if (dsk_open(&drive, name.c_str(), kFormats[format], nullptr) !=
+        DSK_ERR_OK) {
       continue;
     }
     bool used = false;
     try {
-      used = UseOpenImage(drive, max_size, use);
+      DSK_GEOMETRY geometry;
+      if (dsk_getgeom(drive, &geometry) == DSK_ERR_OK) {
+        const uint64_t sectors = static_cast<uint64_t>(geometry.dg_cylinders) *
+                                 geometry.dg_heads * geometry.dg_sectors;
+        const uint64_t size = geometry.dg_secsize;
+        if (sectors != 0 && size != 0 && size <= 65536 &&
+            sectors <= max_size / size) {
+          SectorImageSource image(drive, geometry, sectors);
+          used = use(kFormatLayers[format], image, size);
+        }
+      }
     } catch (...) {
       dsk_close(&drive);
       throw;
@@ -107,21 +153,6 @@ bool UseSectorImage(int image_fd, uint64_t max_size,
     return used;
   }
   return false;
-}
-
-bool ReadSectorImage(int recorded_fd, int output_fd, uint64_t max_output) {
-  return UseSectorImage(recorded_fd, max_output, [&](ImageSource& image) {
-    // A track's worth or so at a time.
-    std::vector<uint8_t> buffer(1 << 16);
-    for (uint64_t at = 0; at < image.Size();) {
-      auto count = static_cast<size_t>(
-          std::min<uint64_t>(buffer.size(), image.Size() - at));
-      image.Read(at, std::span(buffer).first(count));
-      if (!WriteAllTo(output_fd, buffer.data(), count)) return false;
-      at += count;
-    }
-    return true;
-  });
 }
 
 }  // namespace vorplex

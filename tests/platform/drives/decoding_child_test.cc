@@ -121,18 +121,18 @@ TEST(DecodingChild, EveryFailureOfTheChildIs57) {
   close(fd);
 }
 
-// Millions of empty reads cost the program the bytes they take, not the
-// hundreds of megabytes keeping each would.
-TEST(DecodingChild, AFloodOfEmptyReadsIsCutOffWithLittleMemory) {
+// Millions of unreadable ranges cost the program the bytes they take, not
+// the hundred megabytes and more that keeping each would.
+TEST(DecodingChild, AFloodOfUnreadableRangesIsCutOffWithLittleMemory) {
   testing::TempFolder folder;
   auto drives =
-      MakeHostDriveMap(Input(folder, "empty-reads"), "", TestDecoders());
+      MakeHostDriveMap(Input(folder, "unreadable-ranges"), "", TestDecoders());
   rusage before;
   getrusage(RUSAGE_SELF, &before);
   EXPECT_EQ(ErrorOf([&] { drives->ListRootFiles('A'); }), 57);
   rusage after;
   getrusage(RUSAGE_SELF, &after);
-  // The bytes sent (32 MiB) and some more; kilobytes.
+  // The bytes sent (56 MiB) and some more; kilobytes.
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 96 * 1024);
 }
 

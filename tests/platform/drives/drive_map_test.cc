@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -216,24 +217,46 @@ std::string FilesText(const DiskFacts& facts) {
 }
 
 // An image in another form is known as its plain image is, whether the
-// listing was read just before (as a scan does) or not.
+// listing was read just before (as a scan does) or not, by the layers that
+// were taken off it, outermost first.
 TEST(HostDisk, ADecodedImageIsKnownAsItsPlainImageIs) {
   struct Case {
     const char* decoded;
     const char* plain;
-  } cases[] = {{"fat12.img.gz", "fat12.img"},
-               {"fat12.imd", "fat12.img"},
-               {"fat12.zip", "fat12.img"},
-               {"atari.msa", "atari.st"}};
+    const char* form;
+    // The size of the plain image, where the fixture is committed without
+    // its empty end.
+    uint64_t plain_size = 0;
+  } cases[] = {{"fat12.img.gz", "fat12.img", "gzip"},
+               {"fat12.img.xz", "fat12.img", "xz"},
+               {"fat12.zip", "fat12.img", "zip"},
+               {"fat12.7z", "fat12.img", "7z"},
+               {"fat12.tar.xz", "fat12.img", "xz+tar"},
+               {"fat12.imd", "fat12.img", "ImageDisk"},
+               {"fat12.td0", "fat12.img", "TeleDisk"},
+               {"fat12.cqm", "fat12.img", "CopyQM"},
+               {"fat12.imd.gz", "fat12.img", "gzip+ImageDisk"},
+               {"fat12.imd.zip", "fat12.img", "zip+ImageDisk"},
+               {"atari.msa", "atari.st", "MSA", 737280}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decoded);
+    TempFolder folder;
+    std::string plain_path = Fixture(c.plain);
+    if (c.plain_size != 0) {
+      plain_path = folder.PathOf(c.plain);
+      std::filesystem::copy_file(Fixture(c.plain), plain_path);
+      std::filesystem::resize_file(plain_path, c.plain_size);
+    }
     const DiskFacts plain =
-        MakeHostDriveMap(Fixture(c.plain), "")->ReadDisk('A', true);
+        MakeHostDriveMap(plain_path, "")->ReadDisk('A', true);
+    ASSERT_TRUE(plain.image_sha256.has_value());
     auto drives = MakeHostDriveMap(Fixture(c.decoded), "");
     for (bool listed_before : {false, true}) {
       if (listed_before) drives->ListRootFiles('A');
       const DiskFacts facts = drives->ReadDisk('A', true);
-      EXPECT_EQ(facts.form, "decoded");
+      EXPECT_EQ(facts.form, c.form);
+      EXPECT_EQ(facts.image_size, plain.image_size);
+      EXPECT_EQ(facts.image_sha256, plain.image_sha256);
       EXPECT_TRUE(facts.contents_read);
       EXPECT_EQ(FilesText(facts), FilesText(plain));
       ASSERT_TRUE(facts.volume.has_value());

@@ -18,6 +18,7 @@
 
 #include "platform/base/numbered_error.h"
 #include "platform/drives/child_sandbox.h"
+#include "platform/drives/decoded_image.h"
 #include "platform/drives/decoding_child.h"
 #include "platform/drives/image_decoders_abi.h"
 
@@ -124,17 +125,25 @@ bool Flood(const DecoderFiles& files) {
     if (!Put(output, block)) return false;
   }
 }
-// Sends 32 MiB of empty reads (two million), each at an offset of its own,
-// as RecordingImageSource would write them.
-bool FloodEmptyReads(const DecoderFiles& files) {
-  const uint64_t size = kLargestDecodedImage;
-  if (!WriteAllTo(files.output, &size, sizeof size)) return false;
-  std::vector<uint64_t> reads(1 << 13, 0);  // offset and length, in turn
-  const size_t block = reads.size() * sizeof(uint64_t);
+// Sends a gzip image of 8 MiB said to hold three million unreadable ranges
+// (48 MiB of them, each at an offset of its own), framed as a decoder
+// frames them.
+bool FloodUnreadableRanges(const DecoderFiles& files) {
+  constexpr uint64_t kSize = 8u << 20;
+  const ImageLayer layers[] = {ImageLayer::kGzip};
+  const std::vector<uint8_t> image(kSize, 0);
+  const uint64_t count = 3u << 20;
+  if (!WriteDecodedHead(files.output, layers, kSize) ||
+      !WriteAllTo(files.output, image.data(), image.size()) ||
+      !WriteAllTo(files.output, &count, sizeof count)) {
+    return false;
+  }
+  std::vector<uint64_t> ranges(1 << 13, 1);  // offset and length, in turn
+  const size_t block = ranges.size() * sizeof(uint64_t);
   uint64_t offset = 0;
-  for (uint64_t sent = 0; sent < (32u << 20); sent += block) {
-    for (size_t at = 0; at < reads.size(); at += 2) reads[at] = offset++;
-    if (!WriteAllTo(files.output, reads.data(), block)) return false;
+  for (uint64_t sent = 0; sent < (48u << 20); sent += block) {
+    for (size_t at = 0; at < ranges.size(); at += 2) ranges[at] = 2 * offset++;
+    if (!WriteAllTo(files.output, ranges.data(), block)) return false;
   }
   return true;
 }
@@ -186,7 +195,7 @@ bool Decode(const DecoderFiles& files) {
       {"spin", Spin},
       {"wait", WaitForever},
       {"flood", Flood},
-      {"empty-reads", FloodEmptyReads},
+      {"unreadable-ranges", FloodUnreadableRanges},
       {"32-bit", CallTheThirtyTwoBitWay},
       {"hoard", Hoard},
   };

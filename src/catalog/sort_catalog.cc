@@ -68,6 +68,8 @@ class KeyOrder {
       if (a.second_word != b.second_word) {
         return a.second_word < b.second_word ? -1 : 1;
       }
+      // A partition meets its pivot's own image: no need to fetch it.
+      if (a.image == b.image) return 0;
       return std::memcmp(a.image + 16, b.image + 16, kImageLength - 16);
     }
     return std::memcmp(a.image + offset_, b.image + offset_,

@@ -28,7 +28,7 @@ constexpr int64_t kBlockRecords = 4096;
 // How many entries ahead the gather of sorted images fetches.
 constexpr int64_t kGatherAhead = 8;
 // Ranges up to this size are sorted by insertion.
-constexpr int64_t kInsertionLimit = 16;
+constexpr int64_t kInsertionLimit = 32;
 // Ranges up to this size skip the radix passes.
 constexpr int64_t kRadixLimit = 64;
 // The bytes of an image that its SortEntry holds.

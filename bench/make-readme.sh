@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Runs the benchmarks on every core and pinned to two cores, and writes
 # bench/README.md from those runs: the figures, the date, the machine's cores
-# and the load average when each run began.
+# and the load average when each run began. Every case runs at the sizes of
+# SIZES; at the sizes of LARGE_SIZES, where the whole set would take too
+# long, only the cases named in LARGE_CASES run.
 #
-#   bench/make-readme.sh                    # 32,767, 1,000,000, 2,000,000 and 10,000,000
-#   SIZES=32767,1000000 bench/make-readme.sh
+#   bench/make-readme.sh                    # 32,767, 1,000,000 and 2,000,000; some cases at 10,000,000
+#   SIZES=32767,1000000 LARGE_SIZES= bench/make-readme.sh
+#   LARGE_CASES=CommandDuplicatesBesideCopy bench/make-readme.sh
 #   BENCH_BUILD=build-bench bench/make-readme.sh
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD:-$here/build-bench}"
-sizes="${SIZES:-32767,1000000,2000000,10000000}"
+sizes="${SIZES:-32767,1000000,2000000}"
+large_sizes="${LARGE_SIZES-10000000}"
+# The cases that take a few seconds at ten million records, each with the
+# reference its ratio needs.
+large_cases="${LARGE_CASES:-CommandDuplicatesBesideCopy,SortAndPairScan,KeySort,Search,Grep,SearchRare,GrepRare,Listing,CatToFile,EditorLocate,CatToNull}"
 
 if [[ ! -x "$build/bench/vorplex_bench" ]]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -19,17 +26,43 @@ cmake --build "$build" --target vorplex_bench >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# run NAME [launcher...]: one run with its tables in $work/NAME.md and the
-# load average at its start in $work/NAME.load.
+# run NAME [launcher...]: the runs of every case and of the large sizes' cases,
+# their tables in $work/NAME.md and the load average at the start in
+# $work/NAME.load.
 run() {
   local name="$1"
   shift
   cut -d' ' -f1-3 /proc/loadavg >"$work/$name.load"
   "$@" "$build/bench/vorplex_bench" --sizes="$sizes" \
     --markdown="$work/$name.md" | tee "$work/$name.log"
+  if [[ -n "$large_sizes" ]]; then
+    "$@" "$build/bench/vorplex_bench" --sizes="$large_sizes" \
+      --benchmark_filter="^(${large_cases//,/|})/" \
+      --markdown="$work/$name.large.md" | tee -a "$work/$name.log"
+    cat "$work/$name.large.md" >>"$work/$name.md"
+  fi
 }
 run all
 run two taskset -c 0,1
+
+# counts LIST: "32767,1000000" as "32,767 and 1,000,000".
+counts() {
+  local -a each
+  IFS=, read -r -a each <<<"$1"
+  local text="" i
+  for i in "${!each[@]}"; do
+    local n
+    n="$(sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta' <<<"${each[i]}")"
+    if ((i == 0)); then
+      text="$n"
+    elif ((i == ${#each[@]} - 1)); then
+      text="$text and $n"
+    else
+      text="$text, $n"
+    fi
+  done
+  echo "$text"
+}
 
 cores="$(nproc --all)"
 model="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
@@ -138,6 +171,11 @@ EOF
   echo
   echo "$cores cores ($model), $memory of memory; $sort_version,"
   echo "$grep_version, $cat_version."
+  echo
+  echo "Every case ran at $(counts "$sizes") records."
+  if [[ -n "$large_sizes" ]]; then
+    echo "At $(counts "$large_sizes") records only these ran: ${large_cases//,/, }."
+  fi
   echo
   echo "### All $cores cores (load average $(cat "$work/all.load") at the start)"
   echo

@@ -86,6 +86,31 @@ std::string_view PairNote(const CatalogRecord& first, const BaseName& base1,
   return {};
 }
 
+// Calls `found` for every pair of neighbours among `count` records and the
+// zero record after them; `next` gives each record's bytes in turn, which
+// stay valid until the call after the next one.
+template <typename NextImage>
+void ScanImages(int64_t count, NextImage next,
+                const std::function<void(const DuplicatePair&)>& found) {
+  // Only the records of a pair are copied and decoded; each record's base
+  // name is found once.
+  DuplicatePair pair;
+  std::span<const uint8_t> image1 = next();
+  BaseName base1(image1);
+  for (int64_t record = 1; record <= count; ++record) {
+    const std::span<const uint8_t> image2 = next();
+    const BaseName base2(image2);
+    if (base1 == base2) {
+      pair.first = CatalogRecord::Decode(ImageOf(image1));
+      pair.second = CatalogRecord::Decode(ImageOf(image2));
+      pair.note = PairNote(pair.first, base1, pair.second, base2);
+      found(pair);
+    }
+    image1 = image2;
+    base1 = base2;
+  }
+}
+
 }  // namespace
 
 void ScanDuplicatePairs(
@@ -93,31 +118,41 @@ void ScanDuplicatePairs(
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
                                                kCatalogRecordLength);
-  // The record after the last one reads as zero bytes and so pairs with
-  // nothing.
+  // The record after the last one reads as zero bytes (after those of a
+  // part record) and so pairs with nothing. The records are scanned where
+  // the host's cache holds them; where it cannot show them, they are read
+  // in blocks.
+  if (const RecordView view = files.ViewRecords(kCatalogNumber, count);
+      !view.bytes().empty()) {
+    CatalogImage after_last;
+    files.ReadRecord(kCatalogNumber, count + 1, after_last);
+    const uint8_t* at = view.bytes().data();
+    const uint8_t* const end = at + view.bytes().size();
+    ScanImages(
+        count,
+        [&] {
+          if (at == end) return std::span<const uint8_t>(after_last);
+          const std::span<const uint8_t> image(at, kCatalogRecordLength);
+          at += kCatalogRecordLength;
+          return image;
+        },
+        found);
+    return;
+  }
   RecordBlocks records(files, kCatalogNumber, kCatalogRecordLength, 1,
                        count + 1);
-  // Only the records of a pair are decoded. The two neighbours take turns
-  // in two images, so that each record is copied and its base name found
-  // once.
-  DuplicatePair pair;
+  // A block's bytes go when the next block is read: the two neighbours take
+  // turns in two images of their own.
   std::array<CatalogImage, 2> images;
-  size_t first = 0;
-  images[first] = ImageOf(records.Next());
-  BaseName base1(images[first]);
-  for (int64_t record = 1; record <= count; ++record) {
-    const size_t second = 1 - first;
-    images[second] = ImageOf(records.Next());
-    const BaseName base2(images[second]);
-    if (base1 == base2) {
-      pair.first = CatalogRecord::Decode(images[first]);
-      pair.second = CatalogRecord::Decode(images[second]);
-      pair.note = PairNote(pair.first, base1, pair.second, base2);
-      found(pair);
-    }
-    first = second;
-    base1 = base2;
-  }
+  size_t turn = 0;
+  ScanImages(
+      count,
+      [&] {
+        turn = 1 - turn;
+        images[turn] = ImageOf(records.Next());
+        return std::span<const uint8_t>(images[turn]);
+      },
+      found);
 }
 
 }  // namespace vorplex

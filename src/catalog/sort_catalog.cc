@@ -28,7 +28,7 @@ constexpr int64_t kBlockRecords = 4096;
 // How many entries ahead the gather of sorted images fetches.
 constexpr int64_t kGatherAhead = 8;
 // Ranges up to this size are sorted by insertion.
-constexpr int64_t kInsertionLimit = 16;
+constexpr int64_t kInsertionLimit = 32;
 // Ranges up to this size skip the radix passes.
 constexpr int64_t kRadixLimit = 64;
 // The bytes of an image that its SortEntry holds.
@@ -68,6 +68,8 @@ class KeyOrder {
       if (a.second_word != b.second_word) {
         return a.second_word < b.second_word ? -1 : 1;
       }
+      // A partition meets its pivot's own image: no need to fetch it.
+      if (a.image == b.image) return 0;
       return std::memcmp(a.image + 16, b.image + 16, kImageLength - 16);
     }
     return std::memcmp(a.image + offset_, b.image + offset_,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/forwarding_host_files.h"
 #include "support/test_program.h"
 
 namespace vorplex::testing {
@@ -25,6 +26,28 @@ struct FoundPair {
   std::string note;
   bool operator==(const FoundPair&) const = default;
 };
+
+std::vector<FoundPair> ScanPairs(TestProgram& test) {
+  std::vector<FoundPair> found;
+  ScanDuplicatePairs(test.program.files(), [&](const DuplicatePair& pair) {
+    found.push_back({std::string(FieldView(pair.first.file_name)),
+                     std::string(FieldView(pair.second.file_name)),
+                     std::string(pair.note)});
+  });
+  return found;
+}
+
+// The catalogue as the host's cache shows it, and read in blocks where the
+// host gives no view.
+std::vector<std::unique_ptr<TestProgram>> BothReads() {
+  std::vector<std::unique_ptr<TestProgram>> programs;
+  programs.push_back(std::make_unique<TestProgram>());
+  programs.push_back(std::make_unique<TestProgram>(
+      [](std::unique_ptr<HostFiles> real, const std::string&) {
+        return std::make_unique<ForwardingHostFiles>(std::move(real));
+      }));
+  return programs;
+}
 
 // Sorted names over a few characters, blanks inside and at the end among
 // them, so that neighbours share long beginnings: the pairs found must be
@@ -48,8 +71,6 @@ TEST(ScanDuplicatePairs, FindsThePairsOfTheBaseNameDefinition) {
   for (const std::string& name : names) {
     records.push_back(MakeRecord(name, static_cast<int16_t>(random() % 3)));
   }
-  TestProgram test;
-  test.WriteCatalog(records);
 
   std::vector<FoundPair> expected;
   for (size_t i = 0; i + 1 < names.size(); ++i) {
@@ -64,14 +85,37 @@ TEST(ScanDuplicatePairs, FindsThePairsOfTheBaseNameDefinition) {
     }
     expected.push_back({names[i], names[i + 1], note});
   }
-  std::vector<FoundPair> found;
-  ScanDuplicatePairs(test.program.files(), [&](const DuplicatePair& pair) {
-    found.push_back({std::string(FieldView(pair.first.file_name)),
-                     std::string(FieldView(pair.second.file_name)),
-                     std::string(pair.note)});
-  });
   ASSERT_GT(expected.size(), 1000u);
-  EXPECT_EQ(found, expected);
+  for (const auto& test : BothReads()) {
+    test->WriteCatalog(records);
+    EXPECT_EQ(ScanPairs(*test), expected);
+  }
+}
+
+// The bytes after the last whole record read as a record padded with zero
+// bytes, which pairs with the last record where their base names agree.
+TEST(ScanDuplicatePairs, TheLastRecordMeetsTheBytesAfterIt) {
+  const std::string zeros(12, '\0');
+  struct Case {
+    std::string last_name;
+    std::string after;
+    bool pairs;
+  };
+  for (const Case& c : std::vector<Case>{{"ABCDEFGH.ZIP", "", false},
+                                         {"ABCDEFGH.ZIP", "ABCDEFGH.EXE", true},
+                                         {zeros, "", true},
+                                         {zeros, "ABC", false}}) {
+    const CatalogImage image = MakeRecord(c.last_name, 3).Encode();
+    for (const auto& test : BothReads()) {
+      test->WriteFile(kCatalogFile,
+                      std::string(image.begin(), image.end()) + c.after);
+      const std::vector<FoundPair> found = ScanPairs(*test);
+      ASSERT_EQ(found.size(), c.pairs ? 1u : 0u) << c.after;
+      if (c.pairs) {
+        EXPECT_EQ(found[0].first, c.last_name);
+      }
+    }
+  }
 }
 
 }  // namespace

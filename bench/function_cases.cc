@@ -166,7 +166,7 @@ void SortAndPairScan(benchmark::State& state, const Workload& workload) {
     state.ResumeTiming();
     const bool sorted = SortWhenFlagged(
         bench->program.files(), bench->program.random(), progress, [] {});
-    ScanDuplicatePairs(bench->program.files(),
+    ScanDuplicatePairs(bench->program.files(), PairScanReads::kWhereCached,
                        [&](const DuplicatePair&) { ++pairs; });
     bench->program.CloseAll();
     state.PauseTiming();

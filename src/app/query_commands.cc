@@ -109,15 +109,16 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
     }
     if (no_catalogue) return 0;
     int64_t item = 0;
-    ScanDuplicatePairs(context.files(), [&](const DuplicatePair& pair) {
-      line.Number(++item)
-          .Field(pair.first.FileNameText())
-          .Number(pair.first.disk_number)
-          .Field(pair.second.FileNameText())
-          .Number(pair.second.disk_number)
-          .Field(pair.note)
-          .Put();
-    });
+    ScanDuplicatePairs(context.files(), PairScanReads::kWhereCached,
+                       [&](const DuplicatePair& pair) {
+                         line.Number(++item)
+                             .Field(pair.first.FileNameText())
+                             .Number(pair.first.disk_number)
+                             .Field(pair.second.FileNameText())
+                             .Number(pair.second.disk_number)
+                             .Field(pair.note)
+                             .Put();
+                       });
     return 0;
   });
 }

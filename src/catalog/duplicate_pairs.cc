@@ -114,7 +114,8 @@ void ScanImages(int64_t count, NextImage next,
 }  // namespace
 
 void ScanDuplicatePairs(
-    FileTable& files, const std::function<void(const DuplicatePair&)>& found) {
+    FileTable& files, PairScanReads reads,
+    const std::function<void(const DuplicatePair&)>& found) {
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
                                                kCatalogRecordLength);
@@ -122,7 +123,9 @@ void ScanDuplicatePairs(
   // part record) and so pairs with nothing. The records are scanned where
   // the host's cache holds them; where it cannot show them, they are read
   // in blocks.
-  if (const RecordView view = files.ViewRecords(kCatalogNumber, count);
+  if (const RecordView view = reads == PairScanReads::kWhereCached
+                                  ? files.ViewRecords(kCatalogNumber, count)
+                                  : RecordView();
       !view.bytes().empty()) {
     CatalogImage after_last;
     files.ReadRecord(kCatalogNumber, count + 1, after_last);

@@ -100,19 +100,20 @@ void DuplicateFinder(Session& program) {
   PageHeader(console);
   float item = 0;
   int row = kFirstLineRow;
-  ScanDuplicatePairs(files, [&](const DuplicatePair& pair) {
-    item += 1;
-    ShowPair(console, row, item, pair.first, pair.second, pair.note);
-    ++row;
-    if (hard_copy) PrintPair(console, pair.first, pair.second);
-    if (row == kFullPageRow) {
-      console.PrintAt(23, 30, kHitAnyKey);
-      program.keyboard().WaitForKey();
-      StandardScreen(console);
-      PageHeader(console);
-      row = kFirstLineRow;
-    }
-  });
+  ScanDuplicatePairs(
+      files, PairScanReads::kInBlocks, [&](const DuplicatePair& pair) {
+        item += 1;
+        ShowPair(console, row, item, pair.first, pair.second, pair.note);
+        ++row;
+        if (hard_copy) PrintPair(console, pair.first, pair.second);
+        if (row == kFullPageRow) {
+          console.PrintAt(23, 30, kHitAnyKey);
+          program.keyboard().WaitForKey();
+          StandardScreen(console);
+          PageHeader(console);
+          row = kFirstLineRow;
+        }
+      });
   console.PrintAt(21, 10, kHitAnyKey);
   program.keyboard().WaitForKey();
   program.CloseAll();

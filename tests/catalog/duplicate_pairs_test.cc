@@ -27,25 +27,38 @@ struct FoundPair {
   bool operator==(const FoundPair&) const = default;
 };
 
-std::vector<FoundPair> ScanPairs(TestProgram& test) {
+// A program and the reads its scan asks for.
+struct ScanningProgram {
+  std::unique_ptr<TestProgram> program;
+  PairScanReads reads;
+};
+
+std::vector<FoundPair> ScanPairs(const ScanningProgram& test) {
   std::vector<FoundPair> found;
-  ScanDuplicatePairs(test.program.files(), [&](const DuplicatePair& pair) {
-    found.push_back({std::string(FieldView(pair.first.file_name)),
-                     std::string(FieldView(pair.second.file_name)),
-                     std::string(pair.note)});
-  });
+  ScanDuplicatePairs(
+      test.program->program.files(), test.reads,
+      [&](const DuplicatePair& pair) {
+        found.push_back({std::string(FieldView(pair.first.file_name)),
+                         std::string(FieldView(pair.second.file_name)),
+                         std::string(pair.note)});
+      });
   return found;
 }
 
-// The catalogue as the host's cache shows it, and read in blocks where the
-// host gives no view.
-std::vector<std::unique_ptr<TestProgram>> BothReads() {
-  std::vector<std::unique_ptr<TestProgram>> programs;
-  programs.push_back(std::make_unique<TestProgram>());
-  programs.push_back(std::make_unique<TestProgram>(
-      [](std::unique_ptr<HostFiles> real, const std::string&) {
-        return std::make_unique<ForwardingHostFiles>(std::move(real));
-      }));
+// The catalogue as the host's cache shows it, read in blocks where the
+// host gives no view, and read in blocks when asked.
+std::vector<ScanningProgram> EveryRead() {
+  std::vector<ScanningProgram> programs;
+  programs.push_back(
+      {std::make_unique<TestProgram>(), PairScanReads::kWhereCached});
+  programs.push_back(
+      {std::make_unique<TestProgram>(
+           [](std::unique_ptr<HostFiles> real, const std::string&) {
+             return std::make_unique<ForwardingHostFiles>(std::move(real));
+           }),
+       PairScanReads::kWhereCached});
+  programs.push_back(
+      {std::make_unique<TestProgram>(), PairScanReads::kInBlocks});
   return programs;
 }
 
@@ -86,9 +99,9 @@ TEST(ScanDuplicatePairs, FindsThePairsOfTheBaseNameDefinition) {
     expected.push_back({names[i], names[i + 1], note});
   }
   ASSERT_GT(expected.size(), 1000u);
-  for (const auto& test : BothReads()) {
-    test->WriteCatalog(records);
-    EXPECT_EQ(ScanPairs(*test), expected);
+  for (const ScanningProgram& test : EveryRead()) {
+    test.program->WriteCatalog(records);
+    EXPECT_EQ(ScanPairs(test), expected);
   }
 }
 
@@ -106,10 +119,10 @@ TEST(ScanDuplicatePairs, TheLastRecordMeetsTheBytesAfterIt) {
                                          {zeros, "", true},
                                          {zeros, "ABC", false}}) {
     const CatalogImage image = MakeRecord(c.last_name, 3).Encode();
-    for (const auto& test : BothReads()) {
-      test->WriteFile(kCatalogFile,
-                      std::string(image.begin(), image.end()) + c.after);
-      const std::vector<FoundPair> found = ScanPairs(*test);
+    for (const ScanningProgram& test : EveryRead()) {
+      test.program->WriteFile(
+          kCatalogFile, std::string(image.begin(), image.end()) + c.after);
+      const std::vector<FoundPair> found = ScanPairs(test);
       ASSERT_EQ(found.size(), c.pairs ? 1u : 0u) << c.after;
       if (c.pairs) {
         EXPECT_EQ(found[0].first, c.last_name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -280,6 +281,18 @@ TEST(DuplicateFinder, AnEmptyCatalogueShowsTheHeaderAndTheEndMessage) {
   EXPECT_EQ(test.Text(21, 10, 32), kHitAnyKey);
   EXPECT_EQ(test.printer.bytes, "");
   EXPECT_EQ(test.printer.opens, 0);
+}
+
+// The finder waits for a key between pages; another program that cuts the
+// catalogue short meanwhile leaves it to read zero bytes, not to fault.
+TEST(DuplicateFinder, ACatalogueCutShortDuringAWaitEndsThePagesWithoutAFault) {
+  TestProgram test;
+  test.WriteCatalog(SameBase(400));  // 24 pages over many memory pages
+  test.terminal.Line("N").Then(
+      [&] { ASSERT_EQ(::truncate(test.folder.PathOf(kCatalogFile).c_str(), 0), 0); });
+  for (int wait = 0; wait < 24; ++wait) test.terminal.Type("k");
+  EXPECT_EQ(test.Run(DuplicateFinder).kind, RunResult::kReturned);
+  EXPECT_EQ(test.Text(21, 10, 32), kHitAnyKey);
 }
 
 // Files of this process may grow to `bytes` only while it exists; a longer

@@ -288,8 +288,9 @@ TEST(DuplicateFinder, AnEmptyCatalogueShowsTheHeaderAndTheEndMessage) {
 TEST(DuplicateFinder, ACatalogueCutShortDuringAWaitEndsThePagesWithoutAFault) {
   TestProgram test;
   test.WriteCatalog(SameBase(400));  // 24 pages over many memory pages
-  test.terminal.Line("N").Then(
-      [&] { ASSERT_EQ(::truncate(test.folder.PathOf(kCatalogFile).c_str(), 0), 0); });
+  test.terminal.Line("N").Then([&] {
+    ASSERT_EQ(::truncate(test.folder.PathOf(kCatalogFile).c_str(), 0), 0);
+  });
   for (int wait = 0; wait < 24; ++wait) test.terminal.Type("k");
   EXPECT_EQ(test.Run(DuplicateFinder).kind, RunResult::kReturned);
   EXPECT_EQ(test.Text(21, 10, 32), kHitAnyKey);

@@ -52,15 +52,27 @@ std::string DosTimeText(uint16_t date, uint16_t time) {
   return text;
 }
 
-// The local time of `seconds` since 1970 as "YYYY-MM-DD HH:MM:SS".
-std::string LocalTimeText(int64_t seconds) {
-  const time_t when = static_cast<time_t>(seconds);
-  struct tm local;
-  if (localtime_r(&when, &local) == nullptr) return {};
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
+// The local time of a number of seconds since 1970 as "YYYY-MM-DD
+// HH:MM:SS", the last one kept: the disks of a run share their time.
+class LocalTimes {
+ public:
+  const std::string& TextOf(int64_t seconds) {
+    if (seconds == seconds_ && !text_.empty()) return text_;
+    seconds_ = seconds;
+    text_.clear();
+    const time_t when = static_cast<time_t>(seconds);
+    struct tm local;
+    if (localtime_r(&when, &local) == nullptr) return text_;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    text_ = text;
+    return text_;
+  }
+
+ private:
+  int64_t seconds_ = 0;
+  std::string text_;
+};
 
 // The letters of the DOS attributes set: R, H, S and A.
 std::string AttributesText(uint8_t attributes) {
@@ -101,21 +113,22 @@ int DisksCommand(CommandContext& context, CommandOutput& output,
     }
     if (NoCatalogue(context, output)) return 0;
     auto store = OpenFacts(output);
-    const CheckedFacts checked = CheckedFactsOf(context, *store);
-    for (const auto& [number, count] : checked.record_counts) {
-      line.Number(number).Number(count);
-      auto found = checked.disks.find(number);
-      if (found == checked.disks.end()) {
-        line.Field("").Field("").Field("").Field("");
-      } else {
-        const StoredDisk& disk = found->second;
-        line.Field(disk.facts.volume ? disk.facts.volume->label : "")
-            .Field(disk.facts.form)
-            .HostField(disk.facts.source)
-            .Field(LocalTimeText(disk.scanned_at));
-      }
-      line.Put();
-    }
+    LocalTimes times;
+    ForEachCheckedDisk(
+        context.files(), *store, FactsStore::DiskFields::kListed,
+        [&](int16_t number, int64_t records, const StoredDisk* disk) {
+          line.Number(number).Number(records);
+          if (disk == nullptr) {
+            line.Field("").Field("").Field("").Field("");
+          } else {
+            line.Field(disk->facts.volume ? disk->facts.volume->label : "")
+                .Field(disk->facts.form)
+                .HostField(disk->facts.source)
+                .Field(times.TextOf(disk->scanned_at));
+          }
+          line.Put();
+        });
+    context.files().CloseAll();
     return 0;
   });
 }

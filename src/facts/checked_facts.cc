@@ -18,26 +18,46 @@ std::string Key(int16_t disk, std::string_view name) {
 
 }  // namespace
 
-CheckedFacts CheckFacts(FileTable& files, FactsStore& store) {
-  CheckedFacts checked;
+void ForEachCheckedDisk(
+    FileTable& files, FactsStore& store, FactsStore::DiskFields fields,
+    const std::function<void(int16_t number, int64_t records,
+                             const StoredDisk* facts)>& take) {
   RecordsFingerprints fingerprints;
   ListCatalogue(files, ListedRecords::kWhole,
                 [&](std::span<const uint8_t> image) {
                   fingerprints.Add(CatalogRecord::DiskNumberOf(image),
                                    CatalogRecord::FileNameOf(image));
                 });
-  std::map<int16_t, RecordsFingerprints::Disk> now =
+  const std::vector<RecordsFingerprints::Disk> now =
       std::move(fingerprints).Finish();
-  for (const auto& [number, disk] : now) {
-    checked.record_counts.emplace_hint(checked.record_counts.end(), number,
-                                       disk.records);
-  }
-  for (StoredDisk& disk : store.Disks()) {
-    auto found = now.find(disk.number);
-    if (found != now.end() && found->second.fingerprint == disk.fingerprint) {
-      checked.disks.emplace(disk.number, std::move(disk));
+  // Both are in the order of the disk numbers: one merge.
+  auto next = now.begin();
+  store.ForEachDisk(fields, [&](const StoredDisk& stored) {
+    for (; next != now.end() && next->number < stored.number; ++next) {
+      take(next->number, next->records, nullptr);
     }
-  }
+    if (next == now.end() || next->number != stored.number) return;
+    take(next->number, next->records,
+         next->Matches(stored.fingerprint) ? &stored : nullptr);
+    ++next;
+  });
+  for (; next != now.end(); ++next) take(next->number, next->records, nullptr);
+}
+
+CheckedFacts CheckFacts(FileTable& files, FactsStore& store) {
+  CheckedFacts checked;
+  const size_t notices = store.notices().size();
+  ForEachCheckedDisk(
+      files, store, FactsStore::DiskFields::kAll,
+      [&](int16_t number, int64_t records, const StoredDisk* facts) {
+        checked.record_counts.emplace_hint(checked.record_counts.end(), number,
+                                           records);
+        if (facts != nullptr) {
+          checked.disks.emplace_hint(checked.disks.end(), number, *facts);
+        }
+      });
+  // Disks read before a failure of the database are not taken either.
+  if (store.notices().size() != notices) checked.disks.clear();
   return checked;
 }
 

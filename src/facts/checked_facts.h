@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,7 +24,16 @@ struct CheckedFacts {
 };
 
 // Reads the catalogue (as file 1, left open) once for its disks and their
-// fingerprints and keeps the stored disks that match.
+// fingerprints, then gives `take` each disk number of the catalogue in
+// order with its count of records and its stored facts where they match
+// (null where they do not, or none are stored). The stored facts read are
+// those `fields` names.
+void ForEachCheckedDisk(
+    FileTable& files, FactsStore& store, FactsStore::DiskFields fields,
+    const std::function<void(int16_t number, int64_t records,
+                             const StoredDisk* facts)>& take);
+
+// The same gathered whole: every stored field of the disks that match.
 CheckedFacts CheckFacts(FileTable& files, FactsStore& store);
 
 // The files of the disks whose facts hold that can be records of the

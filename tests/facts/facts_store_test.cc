@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -323,20 +325,30 @@ TEST(RecordsFingerprint, FollowsTheNamesNotTheirOrder) {
                    "\x81"
                    "BC.TXT     ");
   fingerprints.Add(3, "ABC.TXT     ");
-  std::map<int16_t, RecordsFingerprints::Disk> found =
-      std::move(fingerprints).Finish();
+  std::map<int16_t, std::string> found;
+  std::map<int16_t, int64_t> records;
+  int16_t last = std::numeric_limits<int16_t>::min();
+  for (const RecordsFingerprints::Disk& disk :
+       std::move(fingerprints).Finish()) {
+    EXPECT_TRUE(found.empty() || disk.number > last) << "out of order";
+    last = disk.number;
+    found[disk.number] = HexText(disk.fingerprint);
+    records[disk.number] = disk.records;
+    EXPECT_TRUE(disk.Matches(found[disk.number]));
+    EXPECT_FALSE(disk.Matches(kPendingMark + found[disk.number]));
+  }
   ASSERT_EQ(found.size(), 4u);
-  EXPECT_EQ(found[3].fingerprint, FingerprintOfNames({"\x81"
-                                                      "BC.TXT",
-                                                      "ABC.TXT"}));
-  EXPECT_EQ(found[1].records, 2);
-  EXPECT_EQ(found[2].records, 1);
-  EXPECT_EQ(found[-32768].fingerprint, FingerprintOfNames({"LOW.TXT"}));
-  EXPECT_EQ(found[1].fingerprint, FingerprintOfNames({"A.TXT", "B.TXT"}));
-  EXPECT_EQ(found[1].fingerprint, FingerprintOfNames({"B.TXT", "A.TXT"}));
-  EXPECT_NE(found[1].fingerprint, FingerprintOfNames({"A.TXT", "C.TXT"}));
-  EXPECT_NE(found[1].fingerprint, FingerprintOfNames({"A.TXT"}));
-  EXPECT_NE(found[1].fingerprint, found[2].fingerprint);
+  EXPECT_EQ(found[3], FingerprintOfNames({"\x81"
+                                          "BC.TXT",
+                                          "ABC.TXT"}));
+  EXPECT_EQ(records[1], 2);
+  EXPECT_EQ(records[2], 1);
+  EXPECT_EQ(found[-32768], FingerprintOfNames({"LOW.TXT"}));
+  EXPECT_EQ(found[1], FingerprintOfNames({"A.TXT", "B.TXT"}));
+  EXPECT_EQ(found[1], FingerprintOfNames({"B.TXT", "A.TXT"}));
+  EXPECT_NE(found[1], FingerprintOfNames({"A.TXT", "C.TXT"}));
+  EXPECT_NE(found[1], FingerprintOfNames({"A.TXT"}));
+  EXPECT_NE(found[1], found[2]);
 }
 
 }  // namespace

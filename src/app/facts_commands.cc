@@ -2,7 +2,6 @@
 // catalogue's records with the facts beside them.
 #include <fnmatch.h>
 
-#include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
@@ -43,12 +42,21 @@ std::string_view Trimmed(std::string_view field) {
 }
 
 // "YYYY-MM-DD HH:MM:SS" of a FAT date and time; empty for no date.
+// Each field of a FAT date and time is below 100 but the year, below 10,000.
 std::string DosTimeText(uint16_t date, uint16_t time) {
   if (date == 0) return {};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d",
-                1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11,
-                (time >> 5) & 63, (time & 31) * 2);
+  std::string text = "0000-00-00 00:00:00";
+  const auto put = [&](size_t end, int value) {
+    for (size_t at = end; value != 0; value /= 10) {
+      text[--at] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(4, 1980 + (date >> 9));
+  put(7, (date >> 5) & 15);
+  put(10, date & 31);
+  put(13, time >> 11);
+  put(16, (time >> 5) & 63);
+  put(19, (time & 31) * 2);
   return text;
 }
 

@@ -2,12 +2,12 @@
 // records still have the fingerprint its facts were stored with.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "facts/facts_store.h"
@@ -48,12 +48,19 @@ class RecordFacts {
   const FileFacts* Next(int16_t disk, std::string_view name);
 
  private:
-  struct Queue {
-    std::vector<FileFacts> files;
-    size_t next = 0;
+  // A file's name, blank-filled to the 12 bytes of a record's name field.
+  using NameKey = std::array<char, 12>;
+  struct Named {
+    NameKey name;
+    uint32_t file;  // in files_
+    auto operator<=>(const Named&) const = default;
   };
-  // By the disk's number (two bytes) followed by the name.
-  std::unordered_map<std::string, Queue> by_name_;
+  std::vector<FileFacts> files_;  // by disk, then in the order of the disk
+  // Each disk's files by name and then order, the disks by number.
+  std::vector<Named> names_;
+  std::vector<uint32_t> disk_starts_;  // in names_, by disk number + 32768
+  // For the first of each run of one name: how many of it were given.
+  std::vector<uint32_t> given_;
 };
 
 }  // namespace vorplex

@@ -9,11 +9,6 @@
 namespace vorplex {
 namespace {
 
-constexpr size_t kDiskNumbers = 65536;
-constexpr int32_t kLowestDisk = -32768;
-
-size_t SlotOf(int16_t disk) { return static_cast<size_t>(disk - kLowestDisk); }
-
 template <typename Iterator>
 Sha256Digest FingerprintOfFields(Iterator begin, Iterator end) {
   std::sort(begin, end);
@@ -41,7 +36,7 @@ std::vector<RecordsFingerprints::Disk> RecordsFingerprints::Finish() && {
   // The names laid out by disk number (a counting sort), then each disk's
   // sorted and hashed.
   std::vector<uint32_t> starts(kDiskNumbers + 1, 0);
-  for (const Named& named : names_) ++starts[SlotOf(named.disk) + 1];
+  for (const Named& named : names_) ++starts[DiskSlotOf(named.disk) + 1];
   size_t disk_count = 0;
   for (size_t slot = 0; slot < kDiskNumbers; ++slot) {
     disk_count += starts[slot + 1] != 0;
@@ -51,7 +46,7 @@ std::vector<RecordsFingerprints::Disk> RecordsFingerprints::Finish() && {
   {
     std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
     for (const Named& named : names_) {
-      fields[next[SlotOf(named.disk)]++] = named.name;
+      fields[next[DiskSlotOf(named.disk)]++] = named.name;
     }
   }
   names_ = {};
@@ -62,8 +57,7 @@ std::vector<RecordsFingerprints::Disk> RecordsFingerprints::Finish() && {
     const auto begin = fields.begin() + starts[slot];
     const auto end = fields.begin() + starts[slot + 1];
     disks.push_back(
-        Disk{static_cast<int16_t>(static_cast<int32_t>(slot) + kLowestDisk),
-             end - begin, FingerprintOfFields(begin, end)});
+        Disk{DiskOfSlot(slot), end - begin, FingerprintOfFields(begin, end)});
   }
   return disks;
 }

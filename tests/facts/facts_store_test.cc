@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "facts/checked_facts.h"
 #include "facts/records_fingerprint.h"
 #include "platform/drives/fat_reader.h"
 #include "platform/drives/image_source.h"
@@ -349,6 +350,68 @@ TEST(RecordsFingerprint, FollowsTheNamesNotTheirOrder) {
   EXPECT_NE(found[1], FingerprintOfNames({"A.TXT", "C.TXT"}));
   EXPECT_NE(found[1], FingerprintOfNames({"A.TXT"}));
   EXPECT_NE(found[1], found[2]);
+}
+
+// Each record gets the next file of its disk and name, in the disk's order,
+// once; hidden and system files, and the disks whose facts do not hold,
+// give none.
+TEST(RecordFacts, GivesEachFileOnceToTheRecordsOfItsDiskAndName) {
+  TempFolder folder;
+  auto store = FactsStore::Open(folder.path(), FactsStore::Mode::kWrite);
+  const auto file = [](const char* name, const char* folder_name,
+                       uint8_t attributes = 0) {
+    FileFacts facts;
+    facts.name = name;
+    facts.folder = folder_name;
+    facts.attributes = attributes;
+    return facts;
+  };
+  DiskFacts seven;
+  seven.files = {file("ZED.TXT", ""),
+                 file("SAME.TXT", "A"),
+                 file("HIDDEN.SYS", "", kAttributeHidden),
+                 file("SAME.TXT", "B"),
+                 file("ABCDEFGH.TXT", ""),
+                 file("IO.SYS", "", kAttributeSystem)};
+  DiskFacts eight;
+  eight.files = {file("SAME.TXT", "C")};
+  DiskFacts nine = eight;
+  store->PutDisk(7, seven, "", 0);
+  store->PutDisk(-8, eight, "", 0);
+  store->PutDisk(9, nine, "", 0);
+  store->Commit();
+  CheckedFacts checked;
+  checked.disks[7] = {};
+  checked.disks[-8] = {};
+  RecordFacts facts(*store, checked);
+  struct Ask {
+    int16_t disk;
+    const char* name;
+    const char* folder;  // null: none given
+  };
+  for (const Ask& ask : std::vector<Ask>{{7, "SAME.TXT", "A"},
+                                         {-8, "SAME.TXT", "C"},
+                                         {7, "ABCDEFGH.TXT", ""},
+                                         {7, "SAME.TXT", "B"},
+                                         {7, "SAME.TXT", nullptr},
+                                         {-8, "SAME.TXT", nullptr},
+                                         {9, "SAME.TXT", nullptr},
+                                         {7, "HIDDEN.SYS", nullptr},
+                                         {7, "IO.SYS", nullptr},
+                                         {7, "ZED.TX", nullptr},
+                                         {7, "ZED.TXT", ""},
+                                         {7, "", nullptr},
+                                         {6, "ZED.TXT", nullptr}}) {
+    SCOPED_TRACE(std::to_string(ask.disk) + " " + ask.name);
+    const FileFacts* given = facts.Next(ask.disk, ask.name);
+    if (ask.folder == nullptr) {
+      EXPECT_EQ(given, nullptr);
+    } else {
+      ASSERT_NE(given, nullptr);
+      EXPECT_EQ(given->name, ask.name);
+      EXPECT_EQ(given->folder, ask.folder);
+    }
+  }
 }
 
 }  // namespace

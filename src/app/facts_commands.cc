@@ -2,7 +2,6 @@
 // catalogue's records with the facts beside them.
 #include <fnmatch.h>
 
-#include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
@@ -43,24 +42,45 @@ std::string_view Trimmed(std::string_view field) {
 }
 
 // "YYYY-MM-DD HH:MM:SS" of a FAT date and time; empty for no date.
+// Each field of a FAT date and time is below 100 but the year, below 10,000.
 std::string DosTimeText(uint16_t date, uint16_t time) {
   if (date == 0) return {};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d",
-                1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11,
-                (time >> 5) & 63, (time & 31) * 2);
+  std::string text = "0000-00-00 00:00:00";
+  const auto put = [&](size_t end, int value) {
+    for (size_t at = end; value != 0; value /= 10) {
+      text[--at] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(4, 1980 + (date >> 9));
+  put(7, (date >> 5) & 15);
+  put(10, date & 31);
+  put(13, time >> 11);
+  put(16, (time >> 5) & 63);
+  put(19, (time & 31) * 2);
   return text;
 }
 
-// The local time of `seconds` since 1970 as "YYYY-MM-DD HH:MM:SS".
-std::string LocalTimeText(int64_t seconds) {
-  const time_t when = static_cast<time_t>(seconds);
-  struct tm local;
-  if (localtime_r(&when, &local) == nullptr) return {};
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
+// The local time of a number of seconds since 1970 as "YYYY-MM-DD
+// HH:MM:SS", the last one kept: the disks of a run share their time.
+class LocalTimes {
+ public:
+  const std::string& TextOf(int64_t seconds) {
+    if (seconds == seconds_ && !text_.empty()) return text_;
+    seconds_ = seconds;
+    text_.clear();
+    const time_t when = static_cast<time_t>(seconds);
+    struct tm local;
+    if (localtime_r(&when, &local) == nullptr) return text_;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    text_ = text;
+    return text_;
+  }
+
+ private:
+  int64_t seconds_ = 0;
+  std::string text_;
+};
 
 // The letters of the DOS attributes set: R, H, S and A.
 std::string AttributesText(uint8_t attributes) {
@@ -101,21 +121,22 @@ int DisksCommand(CommandContext& context, CommandOutput& output,
     }
     if (NoCatalogue(context, output)) return 0;
     auto store = OpenFacts(output);
-    const CheckedFacts checked = CheckedFactsOf(context, *store);
-    for (const auto& [number, count] : checked.record_counts) {
-      line.Number(number).Number(count);
-      auto found = checked.disks.find(number);
-      if (found == checked.disks.end()) {
-        line.Field("").Field("").Field("").Field("");
-      } else {
-        const StoredDisk& disk = found->second;
-        line.Field(disk.facts.volume ? disk.facts.volume->label : "")
-            .Field(disk.facts.form)
-            .HostField(disk.facts.source)
-            .Field(LocalTimeText(disk.scanned_at));
-      }
-      line.Put();
-    }
+    LocalTimes times;
+    ForEachCheckedDisk(
+        context.files(), *store, FactsStore::DiskFields::kListed,
+        [&](int16_t number, int64_t records, const StoredDisk* disk) {
+          line.Number(number).Number(records);
+          if (disk == nullptr) {
+            line.Field("").Field("").Field("").Field("");
+          } else {
+            line.Field(disk->facts.volume ? disk->facts.volume->label : "")
+                .Field(disk->facts.form)
+                .HostField(disk->facts.source)
+                .Field(times.TextOf(disk->scanned_at));
+          }
+          line.Put();
+        });
+    context.files().CloseAll();
     return 0;
   });
 }

@@ -11,11 +11,8 @@ namespace {
 
 // The part of the deleted marker that marks a record as left out.
 constexpr std::string_view kMarkerStem(kDeletedMarker, 8);
-constexpr size_t kDiskNumbers = 65536;
 
 bool IsMarked(std::string_view name) { return name.starts_with(kMarkerStem); }
-
-size_t IndexOf(int16_t disk) { return static_cast<uint16_t>(disk); }
 
 // Whether the flag file holds the set flag now; read without creating it
 // or writing anything.
@@ -128,7 +125,7 @@ void CatalogUpdate::Add(int16_t disk, std::vector<std::string> names) {
 
 bool CatalogUpdate::Kept(int16_t disk, bool marked,
                          const std::vector<bool>& compacted) const {
-  if (compacted[IndexOf(disk)]) return false;
+  if (compacted[DiskSlotOf(disk)]) return false;
   return !marked || compactions_.empty();
 }
 
@@ -145,7 +142,7 @@ void CatalogUpdate::CopyKept(const std::function<void()>& left_out) {
   OpenCatalog();
   files_.CheckWritable(slots_.catalog);
   std::vector<bool> compacted(kDiskNumbers, false);
-  for (int16_t disk : compactions_) compacted[IndexOf(disk)] = true;
+  for (int16_t disk : compactions_) compacted[DiskSlotOf(disk)] = true;
   copy_guard_.emplace(files_, kCompactionFile);
   files_.OpenEmpty(slots_.copy, kCompactionFile, kCatalogRecordLength);
   RecordBlocks records(files_, slots_.catalog, kCatalogRecordLength, 1, whole_);
@@ -223,9 +220,9 @@ void CatalogUpdate::WriteNewRecords(
   size_t next = compactions_.size();
   for (size_t i = diskettes_.size(); i-- > 0;) {
     while (next > diskettes_[i].compactions_before) {
-      compacted_later[IndexOf(compactions_[--next])] = true;
+      compacted_later[DiskSlotOf(compactions_[--next])] = true;
     }
-    disk_left_out[i] = compacted_later[IndexOf(diskettes_[i].disk)];
+    disk_left_out[i] = compacted_later[DiskSlotOf(diskettes_[i].disk)];
   }
   RecordBlockWriter writer(files_, slots_.copy, kCatalogRecordLength);
   CatalogRecord record;

@@ -63,6 +63,17 @@ inline std::string_view ImageText(std::span<const uint8_t> image, size_t from,
                           length);
 }
 
+// How many disk numbers a record can hold, and the place of each in a table
+// of them all, in the order of the numbers.
+inline constexpr size_t kDiskNumbers = 65536;
+inline constexpr size_t DiskSlotOf(int16_t disk) {
+  const size_t bits = static_cast<uint16_t>(disk);
+  return bits ^ 0x8000U;
+}
+inline constexpr int16_t DiskOfSlot(size_t slot) {
+  return static_cast<int16_t>(static_cast<uint16_t>(slot ^ 0x8000U));
+}
+
 struct CatalogRecord {
   std::array<uint8_t, 12> file_name{};
   int16_t disk_number = 0;

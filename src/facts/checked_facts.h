@@ -2,11 +2,12 @@
 // records still have the fingerprint its facts were stored with.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "facts/facts_store.h"
@@ -23,7 +24,16 @@ struct CheckedFacts {
 };
 
 // Reads the catalogue (as file 1, left open) once for its disks and their
-// fingerprints and keeps the stored disks that match.
+// fingerprints, then gives `take` each disk number of the catalogue in
+// order with its count of records and its stored facts where they match
+// (null where they do not, or none are stored). The stored facts read are
+// those `fields` names.
+void ForEachCheckedDisk(
+    FileTable& files, FactsStore& store, FactsStore::DiskFields fields,
+    const std::function<void(int16_t number, int64_t records,
+                             const StoredDisk* facts)>& take);
+
+// The same gathered whole: every stored field of the disks that match.
 CheckedFacts CheckFacts(FileTable& files, FactsStore& store);
 
 // The files of the disks whose facts hold that can be records of the
@@ -38,12 +48,19 @@ class RecordFacts {
   const FileFacts* Next(int16_t disk, std::string_view name);
 
  private:
-  struct Queue {
-    std::vector<FileFacts> files;
-    size_t next = 0;
+  // A file's name, blank-filled to the 12 bytes of a record's name field.
+  using NameKey = std::array<char, 12>;
+  struct Named {
+    NameKey name;
+    uint32_t file;  // in files_
+    auto operator<=>(const Named&) const = default;
   };
-  // By the disk's number (two bytes) followed by the name.
-  std::unordered_map<std::string, Queue> by_name_;
+  std::vector<FileFacts> files_;  // by disk, then in the order of the disk
+  // Each disk's files by name and then order, the disks by number.
+  std::vector<Named> names_;
+  std::vector<uint32_t> disk_starts_;  // in names_, by disk number + 32768
+  // For the first of each run of one name: how many of it were given.
+  std::vector<uint32_t> given_;
 };
 
 }  // namespace vorplex

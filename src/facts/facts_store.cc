@@ -440,12 +440,39 @@ int FactsStore::WriteDisk(DiskStatements& statements, const Change& change) {
 
 std::vector<StoredDisk> FactsStore::Disks() {
   std::vector<StoredDisk> disks;
-  if (db_ == nullptr) return disks;
-  SqliteStatement row(db_, "SELECT * FROM disks ORDER BY number");
+  const size_t notices = notices_.size();
+  ForEachDisk(DiskFields::kAll,
+              [&](const StoredDisk& disk) { disks.push_back(disk); });
+  if (notices_.size() != notices) disks.clear();
+  return disks;
+}
+
+void FactsStore::ForEachDisk(
+    DiskFields fields, const std::function<void(const StoredDisk&)>& take) {
+  if (db_ == nullptr) return;
+  const bool all = fields == DiskFields::kAll;
+  SqliteStatement row(
+      db_, all ? "SELECT * FROM disks ORDER BY number"
+               : "SELECT number, label, fat_type IS NOT NULL, form, source, "
+                 "scanned_at, records_fingerprint FROM disks ORDER BY number");
+  StoredDisk disk;
   while (row.Step()) {
-    StoredDisk disk;
     disk.number = static_cast<int16_t>(row.Integer(0));
     DiskFacts& facts = disk.facts;
+    if (!all) {
+      if (row.Integer(2) != 0) {
+        facts.volume.emplace().label = row.TextView(1);
+      } else {
+        facts.volume.reset();
+      }
+      facts.form = row.TextView(3);
+      facts.source = row.TextView(4);
+      disk.scanned_at = row.Integer(5);
+      disk.fingerprint = row.TextView(6);
+      take(disk);
+      continue;
+    }
+    facts = DiskFacts{};
     if (!row.IsNull(5)) {
       VolumeFacts volume;
       volume.label = row.Text(1);
@@ -473,13 +500,9 @@ std::vector<StoredDisk> FactsStore::Disks() {
     facts.unreadable_sectors = SectorsOf(row.Text(18));
     disk.scanned_at = row.Integer(19);
     disk.fingerprint = row.Text(20);
-    disks.push_back(std::move(disk));
+    take(disk);
   }
-  if (row.rc() != SQLITE_OK) {
-    Failed(row.rc(), "reading the disks");
-    disks.clear();
-  }
-  return disks;
+  if (row.rc() != SQLITE_OK) Failed(row.rc(), "reading the disks");
 }
 
 void FactsStore::ForEachFile(

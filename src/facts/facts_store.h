@@ -80,8 +80,17 @@ class FactsStore {
   // to a fresh one.
   void Commit();
 
-  // Every stored disk, by number.
+  // Every stored disk, by number; none when the database fails.
   std::vector<StoredDisk> Disks();
+  // What ForEachDisk reads of each disk: everything, or only what the
+  // listing of the disks shows (number, label, form, source, time of scan)
+  // and the fingerprint, the rest left as a StoredDisk starts.
+  enum class DiskFields { kAll, kListed };
+  // Every stored disk, by number, each given in turn to `take` (the same
+  // object again: what `take` keeps it copies). A failure ends the rows,
+  // with a notice.
+  void ForEachDisk(DiskFields fields,
+                   const std::function<void(const StoredDisk&)>& take);
   // Every stored file, by disk and then in the order of its disk.
   void ForEachFile(const std::function<void(const StoredFile&)>& take);
   // The files whose content was read and whose size and SHA-256 another

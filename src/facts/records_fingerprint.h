@@ -4,36 +4,43 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/drives/disk_facts.h"
 
 namespace vorplex {
 
 // Gathers the file-name fields (12 bytes each) of the records of each disk.
 class RecordsFingerprints {
  public:
-  RecordsFingerprints();
   void Add(int16_t disk, std::string_view file_name_field);
 
   struct Disk {
+    int16_t number = 0;
     int64_t records = 0;
-    std::string fingerprint;
+    // The SHA-256 of the disk's name fields, sorted, so that a sort of the
+    // catalogue leaves it as it was.
+    Sha256Digest fingerprint{};
+    // Whether `stored` (hexadecimal, as the facts keep it) is this one.
+    bool Matches(std::string_view stored) const;
   };
-  // Each disk's count of records and fingerprint: the SHA-256
-  // (hexadecimal) of its name fields, sorted, so that a sort of the
-  // catalogue leaves it as it was.
-  std::map<int16_t, Disk> Finish() &&;
+  // Each disk with its count of records and fingerprint, by number.
+  std::vector<Disk> Finish() &&;
 
  private:
   // Bytes compared as unsigned, as std::string compares them.
   using NameField = std::array<uint8_t, 12>;
-  std::vector<std::vector<NameField>> names_;  // by disk number + 32768
+  struct Named {
+    int16_t disk;
+    NameField name;
+  };
+  std::vector<Named> names_;  // in the order given
 };
 
-// The fingerprint of one disk whose records get the names `names` (cut and
-// blank-filled to 12 bytes as the catalogue keeps them).
+// The fingerprint (hexadecimal) of one disk whose records get the names
+// `names` (cut and blank-filled to 12 bytes as the catalogue keeps them).
 std::string FingerprintOfNames(const std::vector<std::string>& names);
 
 }  // namespace vorplex

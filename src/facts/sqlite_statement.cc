@@ -70,9 +70,13 @@ int64_t SqliteStatement::Integer(int column) const {
 }
 
 std::string SqliteStatement::Text(int column) const {
+  return std::string(TextView(column));
+}
+
+std::string_view SqliteStatement::TextView(int column) const {
   const unsigned char* text = sqlite3_column_text(statement_, column);
   if (text == nullptr) return {};
-  return std::string(
+  return std::string_view(
       reinterpret_cast<const char*>(text),
       static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }

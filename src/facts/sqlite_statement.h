@@ -49,6 +49,8 @@ class SqliteStatement {
   bool IsNull(int column) const;
   int64_t Integer(int column) const;
   std::string Text(int column) const;
+  // The same without a copy, valid until the next step.
+  std::string_view TextView(int column) const;
   std::span<const uint8_t> Blob(int column) const;
 
   // SQLITE_OK, or the first failure.

@@ -41,7 +41,7 @@ const std::string kGameSha =
 class FactsCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<CatalogRecord> records;
+    std::vector<CatalogRecord>& records = records_;
     auto store = FactsStore::Open(folder_.path(), FactsStore::Mode::kWrite);
     const char* images[] = {"facts.img", "facts_twin.img"};
     for (int16_t disk = 1; disk <= 2; ++disk) {
@@ -66,6 +66,7 @@ class FactsCommands : public ::testing::Test {
   }
 
   TempFolder folder_;
+  std::vector<CatalogRecord> records_;  // as SetUp writes them
 };
 
 TEST_F(FactsCommands, DisksTellsEachDiskOfTheCatalogue) {
@@ -168,6 +169,44 @@ TEST_F(FactsCommands, FactsOfRecordsThatChangedAreUnknown) {
   EXPECT_NE(disks.out.find("\n2\t3\tTWIN\t"), std::string::npos);
   const Ran twins = RunVorplex(folder_, "duplicates --content");
   EXPECT_EQ(twins.out, "") << "disk 1's old files are no twins of disk 2's";
+}
+
+// The catalogue's disks beside the stored ones: before the first, between,
+// after the last, and a stored disk the catalogue no longer holds; a disk
+// whose facts a run marked pending before replacing its records.
+TEST_F(FactsCommands, DisksFollowTheCatalogueAndTakeNoPendingFacts) {
+  std::vector<CatalogRecord> records;
+  for (const CatalogRecord& record : records_) {
+    if (record.disk_number != 2) records.push_back(record);
+  }
+  records.push_back(MakeRecord("LOW.DOC", -5));
+  records.push_back(MakeRecord("HIGH.DOC", 9));
+  WriteCatalogue(records);
+  {
+    auto store = FactsStore::Open(folder_.path(), FactsStore::Mode::kWrite);
+    DiskFacts high;
+    high.form = "raw";
+    high.source = "high.img";
+    store->PutDisk(9, high, FingerprintOfNames({"HIGH.DOC"}),
+                   kScannedAt + 86400);
+    store->Commit();
+  }
+  const std::string when = LocalTime(kScannedAt);
+  EXPECT_EQ(RunVorplex(folder_, "disks").out,
+            "-5\t1\t\t\t\t\n1\t4\tCOLLECTION\traw\t" + Fixture("facts.img") +
+                "\t" + when + "\n3\t1\t\t\t\t\n9\t1\t\traw\thigh.img\t" +
+                LocalTime(kScannedAt + 86400) + "\n");
+
+  WriteCatalogue(records_);
+  ASSERT_TRUE(FactsStore::Open(folder_.path(), FactsStore::Mode::kWrite)
+                  ->MarkPending({1}));
+  const Ran disks = RunVorplex(folder_, "disks");
+  EXPECT_EQ(disks.out.substr(0, disks.out.find('\n')), "1\t4\t\t\t\t");
+  EXPECT_NE(disks.out.find("\n2\t3\tTWIN\t"), std::string::npos);
+  const Ran list = RunVorplex(folder_, "list --long --disk 1");
+  EXPECT_NE(list.out.find("README.TXT\t1\t<NO DESCRIP>\t\t\t\t\t\t\n"),
+            std::string::npos)
+      << list.out;
 }
 
 TEST_F(FactsCommands, FindGlobMatchesWholeNamesUpperCased) {

@@ -5,9 +5,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "facts/checked_facts.h"
 #include "facts/records_fingerprint.h"
 #include "platform/drives/fat_reader.h"
 #include "platform/drives/image_source.h"
@@ -323,20 +326,92 @@ TEST(RecordsFingerprint, FollowsTheNamesNotTheirOrder) {
                    "\x81"
                    "BC.TXT     ");
   fingerprints.Add(3, "ABC.TXT     ");
-  std::map<int16_t, RecordsFingerprints::Disk> found =
-      std::move(fingerprints).Finish();
+  std::map<int16_t, std::string> found;
+  std::map<int16_t, int64_t> records;
+  int16_t last = std::numeric_limits<int16_t>::min();
+  for (const RecordsFingerprints::Disk& disk :
+       std::move(fingerprints).Finish()) {
+    EXPECT_TRUE(found.empty() || disk.number > last) << "out of order";
+    last = disk.number;
+    found[disk.number] = HexText(disk.fingerprint);
+    records[disk.number] = disk.records;
+    EXPECT_TRUE(disk.Matches(found[disk.number]));
+    EXPECT_FALSE(disk.Matches(kPendingMark + found[disk.number]));
+  }
   ASSERT_EQ(found.size(), 4u);
-  EXPECT_EQ(found[3].fingerprint, FingerprintOfNames({"\x81"
-                                                      "BC.TXT",
-                                                      "ABC.TXT"}));
-  EXPECT_EQ(found[1].records, 2);
-  EXPECT_EQ(found[2].records, 1);
-  EXPECT_EQ(found[-32768].fingerprint, FingerprintOfNames({"LOW.TXT"}));
-  EXPECT_EQ(found[1].fingerprint, FingerprintOfNames({"A.TXT", "B.TXT"}));
-  EXPECT_EQ(found[1].fingerprint, FingerprintOfNames({"B.TXT", "A.TXT"}));
-  EXPECT_NE(found[1].fingerprint, FingerprintOfNames({"A.TXT", "C.TXT"}));
-  EXPECT_NE(found[1].fingerprint, FingerprintOfNames({"A.TXT"}));
-  EXPECT_NE(found[1].fingerprint, found[2].fingerprint);
+  EXPECT_EQ(found[3], FingerprintOfNames({"\x81"
+                                          "BC.TXT",
+                                          "ABC.TXT"}));
+  EXPECT_EQ(records[1], 2);
+  EXPECT_EQ(records[2], 1);
+  EXPECT_EQ(found[-32768], FingerprintOfNames({"LOW.TXT"}));
+  EXPECT_EQ(found[1], FingerprintOfNames({"A.TXT", "B.TXT"}));
+  EXPECT_EQ(found[1], FingerprintOfNames({"B.TXT", "A.TXT"}));
+  EXPECT_NE(found[1], FingerprintOfNames({"A.TXT", "C.TXT"}));
+  EXPECT_NE(found[1], FingerprintOfNames({"A.TXT"}));
+  EXPECT_NE(found[1], found[2]);
+}
+
+// Each record gets the next file of its disk and name, in the disk's order,
+// once; hidden and system files, and the disks whose facts do not hold,
+// give none.
+TEST(RecordFacts, GivesEachFileOnceToTheRecordsOfItsDiskAndName) {
+  TempFolder folder;
+  auto store = FactsStore::Open(folder.path(), FactsStore::Mode::kWrite);
+  const auto file = [](const char* name, const char* folder_name,
+                       uint8_t attributes = 0) {
+    FileFacts facts;
+    facts.name = name;
+    facts.folder = folder_name;
+    facts.attributes = attributes;
+    return facts;
+  };
+  DiskFacts seven;
+  seven.files = {file("ZED.TXT", ""),
+                 file("SAME.TXT", "A"),
+                 file("HIDDEN.SYS", "", kAttributeHidden),
+                 file("SAME.TXT", "B"),
+                 file("ABCDEFGH.TXT", ""),
+                 file("IO.SYS", "", kAttributeSystem)};
+  DiskFacts eight;
+  eight.files = {file("SAME.TXT", "C")};
+  DiskFacts nine = eight;
+  store->PutDisk(7, seven, "", 0);
+  store->PutDisk(-8, eight, "", 0);
+  store->PutDisk(9, nine, "", 0);
+  store->Commit();
+  CheckedFacts checked;
+  checked.disks[7] = {};
+  checked.disks[-8] = {};
+  RecordFacts facts(*store, checked);
+  struct Ask {
+    int16_t disk;
+    const char* name;
+    const char* folder;  // null: none given
+  };
+  for (const Ask& ask : std::vector<Ask>{{7, "SAME.TXT", "A"},
+                                         {-8, "SAME.TXT", "C"},
+                                         {7, "ABCDEFGH.TXT", ""},
+                                         {7, "SAME.TXT", "B"},
+                                         {7, "SAME.TXT", nullptr},
+                                         {-8, "SAME.TXT", nullptr},
+                                         {9, "SAME.TXT", nullptr},
+                                         {7, "HIDDEN.SYS", nullptr},
+                                         {7, "IO.SYS", nullptr},
+                                         {7, "ZED.TX", nullptr},
+                                         {7, "ZED.TXT", ""},
+                                         {7, "", nullptr},
+                                         {6, "ZED.TXT", nullptr}}) {
+    SCOPED_TRACE(std::to_string(ask.disk) + " " + ask.name);
+    const FileFacts* given = facts.Next(ask.disk, ask.name);
+    if (ask.folder == nullptr) {
+      EXPECT_EQ(given, nullptr);
+    } else {
+      ASSERT_NE(given, nullptr);
+      EXPECT_EQ(given->name, ask.name);
+      EXPECT_EQ(given->folder, ask.folder);
+    }
+  }
 }
 
 }  // namespace

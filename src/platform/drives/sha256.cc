@@ -14,15 +14,19 @@ Sha256Digest Sha256::Finish() {
   return digest;
 }
 
-std::string HexText(const Sha256Digest& digest) {
+std::array<char, 64> HexDigits(const Sha256Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(digest.size() * 2);
-  for (uint8_t byte : digest) {
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 15]);
+  std::array<char, 64> digits;
+  for (size_t at = 0; at < digest.size(); ++at) {
+    digits[2 * at] = kDigits[digest[at] >> 4];
+    digits[2 * at + 1] = kDigits[digest[at] & 15];
   }
-  return text;
+  return digits;
+}
+
+std::string HexText(const Sha256Digest& digest) {
+  const std::array<char, 64> digits = HexDigits(digest);
+  return std::string(digits.data(), digits.size());
 }
 
 }  // namespace vorplex

@@ -3,6 +3,7 @@
 
 #include <nettle/sha2.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,5 +25,6 @@ class Sha256 {
 
 // 64 lower-case hexadecimal digits.
 std::string HexText(const Sha256Digest& digest);
+std::array<char, 64> HexDigits(const Sha256Digest& digest);
 
 }  // namespace vorplex

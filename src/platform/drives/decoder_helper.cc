@@ -29,7 +29,7 @@ namespace {
 constexpr int kHelperSocket = 3;
 // The size asked for the pipe of a child's output: the most an ordinary
 // user may ask for.
-constexpr int kPipeSize = 1 << 20;
+constexpr size_t kPipeSize = size_t{1} << 20;
 
 // Reads the child's output into `bytes` until the child closes its end,
 // the output passes the limit or the time is up; false in the two last
@@ -41,8 +41,8 @@ bool Collect(int fd, const ChildLimits& limits, std::vector<uint8_t>& bytes) {
       Clock::now() + std::chrono::milliseconds(limits.wall_milliseconds);
   constexpr size_t kLeastRoom = size_t{1} << 16;
   // One byte past the limit, to tell an output that passes it. Address
-  // space only, taken as bytes come: the bytes are never copied to a
-  // larger buffer as they grow.
+  // space only, taken as bytes come, a pipe's worth ahead at most: the
+  // bytes are never copied to a larger buffer as they grow.
   const size_t most = static_cast<size_t>(limits.max_output) + 1;
   bytes.clear();
   bytes.reserve(most);
@@ -57,8 +57,7 @@ bool Collect(int fd, const ChildLimits& limits, std::vector<uint8_t>& bytes) {
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) return false;
     if (bytes.size() - filled < kLeastRoom) {
-      bytes.resize(
-          std::min(most, std::max(2 * bytes.size(), filled + kLeastRoom)));
+      bytes.resize(std::min(most, filled + kPipeSize));
     }
     ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -211,7 +210,7 @@ std::vector<uint8_t> DecoderHelper::Decode(int input_fd,
   // Room for a diskette's bytes or a good part of them, so that the child
   // and the program wait less on each other; the pipe keeps its size where
   // the host refuses.
-  fcntl(output.get(), F_SETPIPE_SZ, kPipeSize);
+  fcntl(output.get(), F_SETPIPE_SZ, static_cast<int>(kPipeSize));
   {
     OwnedFd child_end(pipe_ends[1]);
     const int files[] = {input_fd, child_end.get()};

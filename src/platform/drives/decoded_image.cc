@@ -86,6 +86,12 @@ bool WriteDecodedImage(int fd, std::span<const ImageLayer> layers, int image_fd,
   return WriteDecodedTail(fd, {});
 }
 
+bool WriteDecodedImage(int fd, std::span<const ImageLayer> layers,
+                       std::span<const uint8_t> image) {
+  return WriteDecodedHead(fd, layers, image.size()) &&
+         WriteWhole(fd, image).done == image.size() && WriteDecodedTail(fd, {});
+}
+
 DecodedImage::DecodedImage(std::span<const uint8_t> bytes, uint64_t max_size) {
   const uint64_t layer_count = TakeNumber(bytes);
   if (layer_count == 0 || layer_count > kMostImageLayers) RaiseError(57);

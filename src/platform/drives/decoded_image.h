@@ -62,6 +62,9 @@ bool WriteDecodedTail(int fd, std::span<const ByteRange> unreadable);
 // `image_fd`, all of which could be read.
 bool WriteDecodedImage(int fd, std::span<const ImageLayer> layers, int image_fd,
                        uint64_t size);
+// The three parts of the image `image`, all of which could be read.
+bool WriteDecodedImage(int fd, std::span<const ImageLayer> layers,
+                       std::span<const uint8_t> image);
 
 // The image a child wrote, in `bytes` (not owned). Raises 57 when they are
 // malformed, name a layer that does not exist or more layers or ranges

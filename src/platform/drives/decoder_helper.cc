@@ -27,17 +27,26 @@ namespace {
 
 // The descriptor of the socket in the helper.
 constexpr int kHelperSocket = 3;
+// The size asked for the pipe of a child's output: the most an ordinary
+// user may ask for.
+constexpr size_t kPipeSize = size_t{1} << 20;
 
-// Reads the child's output until it closes its end, the output passes the
-// limit or the time is up; false in the two last cases.
+// Reads the child's output into `bytes` until the child closes its end,
+// the output passes the limit or the time is up; false in the two last
+// cases. The bytes are read in place, into memory `bytes` may hold from an
+// image before.
 bool Collect(int fd, const ChildLimits& limits, std::vector<uint8_t>& bytes) {
   using Clock = std::chrono::steady_clock;
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(limits.wall_milliseconds);
-  uint8_t buffer[1 << 16];
-  // Address space only, taken as bytes come: the bytes are never copied
-  // to a larger buffer as they grow.
-  bytes.reserve(limits.max_output);
+  constexpr size_t kLeastRoom = size_t{1} << 16;
+  // One byte past the limit, to tell an output that passes it. Address
+  // space only, taken as bytes come, a pipe's worth ahead at most: the
+  // bytes are never copied to a larger buffer as they grow.
+  const size_t most = static_cast<size_t>(limits.max_output) + 1;
+  bytes.clear();
+  bytes.reserve(most);
+  size_t filled = 0;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - Clock::now())
@@ -47,15 +56,18 @@ bool Collect(int fd, const ChildLimits& limits, std::vector<uint8_t>& bytes) {
     int polled = poll(&ready, 1, static_cast<int>(left));
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) return false;
-    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (bytes.size() - filled < kLeastRoom) {
+      bytes.resize(std::min(most, filled + kPipeSize));
+    }
+    ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0) return false;
-    if (got == 0) return true;
-    if (bytes.size() + static_cast<size_t>(got) > limits.max_output) {
-      return false;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+    if (filled > limits.max_output) return false;
   }
+  bytes.resize(filled);
+  return true;
 }
 
 // Takes the mark off the end of `bytes`; false when it is not there.
@@ -184,7 +196,8 @@ void DecoderHelper::Start(int wait_milliseconds) {
 }
 
 std::vector<uint8_t> DecoderHelper::Decode(int input_fd,
-                                           const ChildLimits& limits) {
+                                           const ChildLimits& limits,
+                                           std::vector<uint8_t> buffer) {
   if (socket_ < 0) Start(limits.wall_milliseconds);
   DecodeRequest request{{}, limits};
   if (getrandom(request.mark.data(), request.mark.size(), 0) !=
@@ -194,6 +207,10 @@ std::vector<uint8_t> DecoderHelper::Decode(int input_fd,
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) RaiseError(57);
   OwnedFd output(pipe_ends[0]);
+  // Room for a diskette's bytes or a good part of them, so that the child
+  // and the program wait less on each other; the pipe keeps its size where
+  // the host refuses.
+  fcntl(output.get(), F_SETPIPE_SZ, static_cast<int>(kPipeSize));
   {
     OwnedFd child_end(pipe_ends[1]);
     const int files[] = {input_fd, child_end.get()};
@@ -210,7 +227,7 @@ std::vector<uint8_t> DecoderHelper::Decode(int input_fd,
     RaiseError(57, "the decoders' helper has ended");
   }
   if (reply.ready != 1 || process.get() < 0) RaiseError(57, WhyRefused(reply));
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes = std::move(buffer);
   bool collected = false;
   try {
     collected = Collect(output.get(), limits, bytes);

@@ -40,8 +40,12 @@ class DecoderHelper {
   // a limit of `limits` passed), and with the reason in words when the
   // helper or the module may not be used or the child cannot be confined.
   // The child tells its success by a mark only it and the program know,
-  // after its bytes, so the program need not wait for it to end.
-  std::vector<uint8_t> Decode(int input_fd, const ChildLimits& limits = {});
+  // after its bytes, so the program need not wait for it to end. The
+  // bytes are read into the memory of `buffer`, the result of an earlier
+  // call handed back, so that one run does not take fresh memory for each
+  // image.
+  std::vector<uint8_t> Decode(int input_fd, const ChildLimits& limits = {},
+                              std::vector<uint8_t> buffer = {});
 
  private:
   // Starts the helper and waits until it has loaded the module; raises 57

@@ -71,9 +71,7 @@ bool SendMsaImage(int input_fd, std::vector<ImageLayer> layers, int output_fd) {
   MemoryImageSource image(*raw);
   if (!IsFatVolume(image)) return false;
   layers.push_back(ImageLayer::kMsa);
-  return WriteDecodedHead(output_fd, layers, raw->size()) &&
-         WriteWhole(output_fd, *raw).done == raw->size() &&
-         WriteDecodedTail(output_fd, {});
+  return WriteDecodedImage(output_fd, layers, *raw);
 }
 
 // Sends the MSA or sector image in `input_fd`, decoded as it goes out,
@@ -247,21 +245,48 @@ Found ReadArchive(archive* reader, std::vector<ImageLayer> layers, int input_fd,
              : Found::kImage;
 }
 
+enum class GzipTaken { kFailed, kSent, kSpooled };
+
+// Takes the gzip layer off `input_fd`, its checks verified to its end, and
+// sends the image inside when it is a FAT volume; else leaves the image in
+// the empty file `scratch_fd` for the archive and sector readers.
+GzipTaken TakeOffGzipLayer(int input_fd, int scratch_fd,
+                           std::vector<ImageLayer>& layers, int output_fd) {
+  layers.push_back(ImageLayer::kGzip);
+  if (std::optional<std::vector<uint8_t>> whole =
+          DecompressShortGzipStream(input_fd, kLargestDecodedImage)) {
+    MemoryImageSource image(*whole);
+    if (IsFatVolume(image)) {
+      return WriteDecodedImage(output_fd, layers, *whole) ? GzipTaken::kSent
+                                                          : GzipTaken::kFailed;
+    }
+    return WriteAllTo(scratch_fd, whole->data(), whole->size())
+               ? GzipTaken::kSpooled
+               : GzipTaken::kFailed;
+  }
+  if (!SpoolGzipStream(input_fd, scratch_fd, kLargestDecodedImage)) {
+    return GzipTaken::kFailed;
+  }
+  if (IsFatVolume(scratch_fd)) {
+    return SendImage(output_fd, layers, scratch_fd) ? GzipTaken::kSent
+                                                    : GzipTaken::kFailed;
+  }
+  return GzipTaken::kSpooled;
+}
+
 }  // namespace
 
 bool DecodeDisketteImage(const DecoderFiles& files) {
   int input_fd = files.input;
   const int output_fd = files.output;
   std::vector<ImageLayer> layers;
-  // The gzip layer is taken off here, its checks verified to its end, into
-  // the first scratch file.
+  // The gzip layer is taken off here, the archive library does not verify
+  // its checks; what is not a FAT volume goes on in the first scratch file.
   if (IsGzipStream(input_fd)) {
-    layers.push_back(ImageLayer::kGzip);
-    if (!SpoolGzipStream(input_fd, files.scratch[0], kLargestDecodedImage)) {
-      return false;
-    }
+    const GzipTaken taken =
+        TakeOffGzipLayer(input_fd, files.scratch[0], layers, output_fd);
+    if (taken != GzipTaken::kSpooled) return taken == GzipTaken::kSent;
     input_fd = files.scratch[0];
-    if (IsFatVolume(input_fd)) return SendImage(output_fd, layers, input_fd);
     if (lseek(input_fd, 0, SEEK_SET) != 0) return false;
   }
   archive* reader = archive_read_new();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -49,9 +50,6 @@ class GzipStream {
   // The next piece decompressed; false at the end or at damage, which sets
   // `failed_`.
   bool NextBlock(std::span<const uint8_t>& block);
-  // Decompresses a short stream of one member whole into `held_`; leaves
-  // a longer one, one of more members or a damaged one to zlib.
-  void DecompressWhole();
 
   int fd_;
   uint64_t max_size_;
@@ -64,7 +62,6 @@ class GzipStream {
   bool ended_ = false;
   bool failed_ = false;
   uint64_t produced_ = 0;
-  std::vector<uint8_t> held_;
   std::vector<Bytef> input_;
   std::vector<Bytef> output_;
 };
@@ -138,20 +135,21 @@ bool GzipStream::NextBlock(std::span<const uint8_t>& block) {
   return false;
 }
 
-void GzipStream::DecompressWhole() {
+std::optional<std::vector<uint8_t>> DecompressShortGzipStream(
+    int input_fd, uint64_t max_size) {
   struct stat info;
-  if (fstat(fd_, &info) != 0 || info.st_size < off_t{kLeastMember} ||
+  if (fstat(input_fd, &info) != 0 || info.st_size < off_t{kLeastMember} ||
       info.st_size > kWholeInput) {
-    return;
+    return std::nullopt;
   }
   std::vector<uint8_t> input(static_cast<size_t>(info.st_size));
-  if (ReadAt(fd_, input.data(), input.size(), 0) !=
+  if (ReadAt(input_fd, input.data(), input.size(), 0) !=
       static_cast<ssize_t>(input.size())) {
-    return;
+    return std::nullopt;
   }
   // A header checksum is left to zlib, which verifies it.
   constexpr uint8_t kHeaderChecksum = 0x02;
-  if ((input[3] & kHeaderChecksum) != 0) return;
+  if ((input[3] & kHeaderChecksum) != 0) return std::nullopt;
   // The length of the image as the trailer of a stream of one member
   // without padding gives it; for any other stream, a guess that zlib's
   // reading corrects.
@@ -159,9 +157,9 @@ void GzipStream::DecompressWhole() {
   const uint64_t length = uint64_t{trailer[0]} | uint64_t{trailer[1]} << 8 |
                           uint64_t{trailer[2]} << 16 |
                           uint64_t{trailer[3]} << 24;
-  if (length > max_size_) return;
+  if (length > max_size) return std::nullopt;
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-  if (decompressor == nullptr) return;
+  if (decompressor == nullptr) return std::nullopt;
   std::vector<uint8_t> image(static_cast<size_t>(length));
   size_t used = 0;
   size_t made = 0;
@@ -172,17 +170,13 @@ void GzipStream::DecompressWhole() {
   // Anything else, damage included, is left to zlib to read and judge.
   if (result != LIBDEFLATE_SUCCESS || made != image.size() ||
       used != input.size()) {
-    return;
+    return std::nullopt;
   }
-  held_ = std::move(image);
-  produced_ = held_.size();
-  ended_ = true;
+  return image;
 }
 
 bool GzipStream::SpoolTo(int fd) {
-  DecompressWhole();
-  if (failed_ || !WriteAllTo(fd, held_.data(), held_.size())) return false;
-  held_ = {};
+  if (failed_) return false;
   std::span<const uint8_t> block;
   while (NextBlock(block)) {
     if (!WriteAllTo(fd, block.data(), block.size())) return false;

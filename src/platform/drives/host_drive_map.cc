@@ -136,7 +136,7 @@ class HostDriveMap : public DriveMap {
     if (S_ISDIR(info.st_mode)) return ReadFolderDisk(path, contents);
     if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) RaiseError(68);
     if (S_ISREG(info.st_mode) && listed_.path == path) {
-      const Listed listed = std::exchange(listed_, Listed{});
+      Listed listed = std::exchange(listed_, Listed{});
       if (listed.decoded) return DecodedFacts(listed.bytes, path, contents);
       MemoryImageSource held(listed.bytes);
       return FatImageFacts(held, "raw", path, contents);
@@ -145,10 +145,9 @@ class HostDriveMap : public DriveMap {
     image.CheckKind();
     if (!S_ISBLK(info.st_mode) && !HoldsFatLayout(image)) {
       ListRootFiles(drive);
-      const Listed listed = std::exchange(listed_, Listed{});
-      return DecodedFacts(
-          listed.decoded ? listed.bytes : std::vector<uint8_t>{}, path,
-          contents);
+      Listed listed = std::exchange(listed_, Listed{});
+      if (!listed.decoded) listed.bytes.clear();
+      return DecodedFacts(listed.bytes, path, contents);
     }
     return FatImageFacts(image, S_ISBLK(info.st_mode) ? "device" : "raw", path,
                          contents);
@@ -164,6 +163,7 @@ class HostDriveMap : public DriveMap {
   // after a failure is found on the retry.
   std::vector<std::string> ListRootFiles(char drive) override {
     failure_detail_.clear();
+    if (listed_.decoded) received_ = std::move(listed_.bytes);
     listed_ = Listed{};
     try {
       return ListPath(drive == 'B' ? drive_b_ : drive_a_);
@@ -197,7 +197,8 @@ class HostDriveMap : public DriveMap {
     // Not a FAT volume as it stands: perhaps a compressed, archived or
     // sector image of one, decoded apart from the program, which sends back
     // the whole plain image.
-    std::vector<uint8_t> decoded = helper_.Decode(image.fd(), limits_);
+    std::vector<uint8_t> decoded =
+        helper_.Decode(image.fd(), limits_, std::move(received_));
     DecodedImage plain(decoded, kLargestDecodedImage);
     std::vector<std::string> names = ReadFatRootDirectory(plain);
     listed_ = Listed{path, true, std::move(decoded)};
@@ -220,11 +221,14 @@ class HostDriveMap : public DriveMap {
   }
 
   // The facts of an image in another form, from the plain image the
-  // decoding child sent back for its listing.
-  static DiskFacts DecodedFacts(const std::vector<uint8_t>& decoded,
-                                const std::string& path, bool contents) {
+  // decoding child sent back for its listing, whose memory is kept for the
+  // next image.
+  DiskFacts DecodedFacts(std::vector<uint8_t>& decoded, const std::string& path,
+                         bool contents) {
     DecodedImage plain(decoded, kLargestDecodedImage);
-    return FatImageFacts(plain, plain.form(), path, contents);
+    DiskFacts facts = FatImageFacts(plain, plain.form(), path, contents);
+    received_ = std::move(decoded);
+    return facts;
   }
 
   std::string drive_a_;
@@ -241,6 +245,8 @@ class HostDriveMap : public DriveMap {
     std::vector<uint8_t> bytes;
   };
   Listed listed_;
+  // The memory of the last output of a decoding child, for the next one.
+  std::vector<uint8_t> received_;
 };
 
 }  // namespace

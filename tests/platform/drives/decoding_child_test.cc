@@ -64,6 +64,33 @@ TEST(DecodingChild, SendsBackWhatTheDecoderWrites) {
   EXPECT_EQ(again, decoded);
 }
 
+// The test module sends its input back, then the child its mark: output
+// of the input's size and 16 bytes, read into the memory of an earlier
+// output handed back, up to the limit and not a byte more.
+TEST(DecodingChild, TakesTheOutputUpToItsLimitIntoTheMemoryHandedBack) {
+  testing::TempFolder folder;
+  const std::string large(3'000'001, 'L');
+  const std::string small = "small image\n";
+  std::ofstream(folder.PathOf("large.in")) << large;
+  std::ofstream(folder.PathOf("small.in")) << small;
+  int large_fd = open(folder.PathOf("large.in").c_str(), O_RDONLY | O_CLOEXEC);
+  int small_fd = open(folder.PathOf("small.in").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(large_fd, 0);
+  ASSERT_GE(small_fd, 0);
+  DecoderHelper helper(TestDecoders());
+  ChildLimits limits;
+  limits.max_output = large.size() + 16;
+  std::vector<uint8_t> bytes = helper.Decode(large_fd, limits);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), large);
+  bytes = helper.Decode(small_fd, limits, std::move(bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), small);
+  limits.max_output = large.size() + 15;
+  EXPECT_EQ(ErrorOf([&] { helper.Decode(large_fd, limits, std::move(bytes)); }),
+            57);
+  close(large_fd);
+  close(small_fd);
+}
+
 // With its files confined by Landlock, or by the mount namespace that
 // stands in where the kernel lacks it.
 TEST(DecodingChild, HoldsOnlyItsOwnFilesAndReachesNothingElse) {

@@ -1,7 +1,5 @@
 #include "catalog/sort_catalog.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,8 +34,6 @@ constexpr int kPrefixBytes = 16;
 // The buckets whose progress is shown: '!' to 'Z'.
 constexpr int kFirstShownBucket = 33;
 constexpr int kLastShownBucket = 90;
-// The size of the large pages asked for the sort's two arrays.
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // '!' to 'Z' first, then the bytes above 'Z' and last those below '!', so
 // every record has a bucket.
@@ -145,21 +141,12 @@ void SortRange(PseudoRandom& random, SortEntry* array, int64_t first,
   if (first < last) InsertionSort(array, first, last, order);
 }
 
-// Room for `count` elements, its pages asked for in large units so that
-// filling it costs fewer page faults.
+// Room for `count` elements, left unset. Its pages come in the host's
+// small units: large ones, where the host must first find or clear them,
+// cost the sort more than the faults they save.
 template <typename Element>
-std::unique_ptr<Element[]> LargeArray(int64_t count) {
-  auto array =
-      std::make_unique_for_overwrite<Element[]>(static_cast<size_t>(count));
-  const auto start = reinterpret_cast<uintptr_t>(array.get());
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = start + static_cast<size_t>(count) * sizeof(Element);
-  if (end > aligned + kHugePage) {
-    char* const first_page =
-        reinterpret_cast<char*>(array.get()) + (aligned - start);
-    ::madvise(first_page, (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
-  }
-  return array;
+std::unique_ptr<Element[]> RoomFor(int64_t count) {
+  return std::make_unique_for_overwrite<Element[]>(static_cast<size_t>(count));
 }
 
 // Byte `position` (from 0) of the entry's image, from its two words.
@@ -355,7 +342,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
   const RecordView view = files.ViewRecords(kCatalogNumber, count);
   std::unique_ptr<uint8_t[]> read_in;
   if (view.bytes().empty()) {
-    read_in = LargeArray<uint8_t>(count * static_cast<int64_t>(kImageLength));
+    read_in = RoomFor<uint8_t>(count * static_cast<int64_t>(kImageLength));
   }
   const CatalogBlocks blocks(
       read_in != nullptr ? read_in.get() : view.bytes().data(), count);
@@ -385,7 +372,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
       fill[byte] += records;
     }
   }
-  const std::unique_ptr<SortEntry[]> array = LargeArray<SortEntry>(count);
+  const std::unique_ptr<SortEntry[]> array = RoomFor<SortEntry>(count);
   const int threads = ThreadsForPass(files, count, /*reads=*/false);
   RunBlockPass(BlockPass{
       .blocks = blocks.blocks(),

@@ -10,6 +10,7 @@
 #include "app/command_output.h"
 #include "app/command_request.h"
 #include "app/export_text.h"
+#include "catalog/duplicate_pairs.h"
 #include "catalog/records.h"
 #include "shell/traps.h"
 
@@ -79,6 +80,16 @@ class LineFields {
   size_t room_ = 0;
   bool first_ = true;
 };
+
+// Writes the duplicate finder's pair numbered `item` as one line.
+inline void PutPair(CommandOutput& output, int64_t item,
+                    const DuplicatePair& pair, ExportFormat format) {
+  char* room = output.LineRoom(PairLineRoom(pair));
+  if (!output.EndLines(
+          PutPairLine(room, item, pair, format == ExportFormat::kCsv))) {
+    throw OutputEnded();
+  }
+}
 
 // Runs `work`; a numbered error is told in one line and gives status 2, a
 // reader that went ends the command quietly.

@@ -239,6 +239,7 @@ TEST(PutPairLine, WritesEachFieldAsPutExportFieldDoes) {
 }
 
 TEST(PutPairLine, WritesItemsDisksAndNotes) {
+  const std::string kLongNote(200, '"');
   struct Case {
     int64_t item;
     int16_t first_disk;
@@ -250,7 +251,9 @@ TEST(PutPairLine, WritesItemsDisksAndNotes) {
       {9999, -12, 40, "POSSIBLE ARJ FILE"},
       {10000, -32768, 32767, ""},
       {1860634, 9999, 10000, ""},
-      {INT64_MAX, -1, 0, "a \"note\", quoted"},
+      {INT64_MAX, 0, -1, "a \"note\", quoted"},
+      // A note of any length has its room.
+      {2, 1, -10000, std::string_view(kLongNote)},
   };
   for (const Case& c : cases) {
     const DuplicatePair pair{.first = MakeRecord("TOOLA.ARJ", c.first_disk),

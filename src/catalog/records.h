@@ -85,8 +85,13 @@ struct CatalogRecord {
   std::array<uint8_t, 5> version{};
 
   // Inline, and on a little-endian host one copy of the image (the record's
-  // members lie as its fields do): the duplicate finder decodes millions.
-  static CatalogRecord Decode(const CatalogImage& image);
+  // members lie as its fields do): the duplicate finder decodes millions,
+  // and may decode them from a view of the catalogue, with no copy before.
+  static CatalogRecord Decode(const CatalogImage& image) {
+    return Decode(std::span<const uint8_t, kCatalogRecordLength>(image));
+  }
+  static CatalogRecord Decode(
+      std::span<const uint8_t, kCatalogRecordLength> image);
   CatalogImage Encode() const;
   // Single fields read straight from a record image.
   static int16_t DiskNumberOf(std::span<const uint8_t> image) {
@@ -112,7 +117,8 @@ struct CatalogRecord {
   bool operator==(const CatalogRecord&) const = default;
 };
 
-inline CatalogRecord CatalogRecord::Decode(const CatalogImage& image) {
+inline CatalogRecord CatalogRecord::Decode(
+    std::span<const uint8_t, kCatalogRecordLength> image) {
   CatalogRecord record;
   if constexpr (std::endian::native == std::endian::little) {
     static_assert(offsetof(CatalogRecord, file_name) == kFileNameField.offset);
@@ -122,7 +128,7 @@ inline CatalogRecord CatalogRecord::Decode(const CatalogImage& image) {
                   kDescriptionField.offset);
     static_assert(offsetof(CatalogRecord, version) == kVersionField.offset);
     static_assert(std::is_trivially_copyable_v<CatalogRecord>);
-    std::memcpy(&record, image.data(), image.size());
+    std::memcpy(static_cast<void*>(&record), image.data(), image.size());
   } else {
     std::memcpy(record.file_name.data(), image.data() + kFileNameField.offset,
                 kFileNameField.length);

@@ -108,11 +108,9 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
           .Put();
     }
     if (no_catalogue) return 0;
-    int64_t item = 0;
+    PairLines lines(output, format);
     ScanDuplicatePairs(context.files(), PairScanReads::kWhereCached,
-                       [&](const DuplicatePair& pair) {
-                         PutPair(output, ++item, pair, format);
-                       });
+                       [&](const DuplicatePair& pair) { lines.Put(pair); });
     return 0;
   });
 }

@@ -81,15 +81,23 @@ class LineFields {
   bool first_ = true;
 };
 
-// Writes the duplicate finder's pair numbered `item` as one line.
-inline void PutPair(CommandOutput& output, int64_t item,
-                    const DuplicatePair& pair, ExportFormat format) {
-  char* room = output.LineRoom(PairLineRoom(pair));
-  if (!output.EndLines(
-          PutPairLine(room, item, pair, format == ExportFormat::kCsv))) {
-    throw OutputEnded();
+// The duplicate finder's pairs as lines of the output, numbered from 1.
+class PairLines {
+ public:
+  PairLines(CommandOutput& output, ExportFormat format)
+      : output_(output), csv_(format == ExportFormat::kCsv) {}
+  void Put(const DuplicatePair& pair) {
+    char* room = output_.LineRoom(PairLineRoom(pair));
+    if (!output_.EndLines(PutPairLine(room, ++item_, pair, csv_))) {
+      throw OutputEnded();
+    }
   }
-}
+
+ private:
+  CommandOutput& output_;
+  bool csv_;
+  int64_t item_ = 0;
+};
 
 // Runs `work`; a numbered error is told in one line and gives status 2, a
 // reader that went ends the command quietly.

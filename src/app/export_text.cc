@@ -297,8 +297,8 @@ namespace {
 template <bool kCsv>
 [[gnu::always_inline]] inline char* PutNameField(
     char* out, const std::array<uint8_t, kFileNameField.length>& name) {
-  // Loaded as two words, not through memory: a vector filled in memory from
-  // two stores waits for them to reach the cache.
+  // Loaded as two words into the vector: one filled through memory piece by
+  // piece cannot be read back until the pieces are stored, a stall each time.
   static_assert(kFileNameField.length == 12);
   uint64_t low;
   uint32_t high;

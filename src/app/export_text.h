@@ -51,9 +51,10 @@ inline constexpr size_t kItemRoom = 20;
 // The most bytes that PutPairLine writes for `pair`.
 constexpr size_t PairLineRoom(const DuplicatePair& pair) {
   constexpr size_t kDiskNumberRoom = 8;
+  constexpr size_t kSeparatorsAndLineEnd = 6;
   return kItemRoom +
          2 * (ExportFieldRoom(kFileNameField.length) + kDiskNumberRoom) +
-         ExportFieldRoom(pair.note.size()) + 6;
+         ExportFieldRoom(pair.note.size()) + kSeparatorsAndLineEnd;
 }
 
 // Writes the duplicate finder's line for `pair`, numbered `item`: the item

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "catalog/duplicate_pairs.h"
 #include "catalog/records.h"
 #include "platform/base/processor_features.h"
 #include "platform/base/utf8.h"
@@ -82,17 +83,24 @@ struct RecordMarks {
   uint64_t plain = 0;
 };
 
+// The marks of sixteen bytes.
+template <bool kCsv>
+RecordMarks SixteenMarks(SixteenBytes bytes) {
+  // 32 to 126 are the bytes from 33 to 127 after adding one, and every
+  // other byte is then negative or below 33 as a signed byte.
+  auto plain = reinterpret_cast<SignedSixteen>(bytes + 1) > 32;
+  if constexpr (kCsv) plain &= ~((bytes == ',') | (bytes == '"'));
+  return {.blank = LaneBits((bytes | 0x20) == 0x20), .plain = LaneBits(plain)};
+}
+
 // Adds the marks of the sixteen bytes from `kStart`.
 template <bool kCsv, size_t kStart>
 void MarkSixteen(const char* image, RecordMarks& marks) {
   SixteenBytes bytes;
   std::memcpy(&bytes, image + kStart, sizeof bytes);
-  // 32 to 126 are the bytes from 33 to 127 after adding one, and every
-  // other byte is then negative or below 33 as a signed byte.
-  auto plain = reinterpret_cast<SignedSixteen>(bytes + 1) > 32;
-  if constexpr (kCsv) plain &= ~((bytes == ',') | (bytes == '"'));
-  marks.blank |= LaneBits((bytes | 0x20) == 0x20) << kStart;
-  marks.plain |= LaneBits(plain) << kStart;
+  const RecordMarks sixteen = SixteenMarks<kCsv>(bytes);
+  marks.blank |= sixteen.blank << kStart;
+  marks.plain |= sixteen.plain << kStart;
 }
 
 template <bool kCsv>
@@ -280,6 +288,60 @@ char* PutExportField(char* out, std::string_view cp437, bool csv) {
   }
   if (quoted) *out++ = '"';
   return out;
+}
+
+namespace {
+
+// A name as PutExportField writes it, the usual plain one in a few vector
+// steps; may write sixteen bytes.
+template <bool kCsv>
+[[gnu::always_inline]] inline char* PutNameField(
+    char* out, const std::array<uint8_t, kFileNameField.length>& name) {
+  // Loaded as two words into the vector: one filled through memory piece by
+  // piece cannot be read back until the pieces are stored, a stall each time.
+  static_assert(kFileNameField.length == 12);
+  uint64_t low;
+  uint32_t high;
+  std::memcpy(&low, name.data(), sizeof low);
+  std::memcpy(&high, name.data() + sizeof low, sizeof high);
+  uint64_t high_word = high;
+  if constexpr (std::endian::native == std::endian::big) high_word <<= 32;
+  const auto bytes = reinterpret_cast<SixteenBytes>(TwoWords{low, high_word});
+  // The zero bytes past the name are marked blank, and so trimmed.
+  const RecordMarks marks = SixteenMarks<kCsv>(bytes);
+  const auto length =
+      static_cast<size_t>(std::bit_width(~marks.blank & uint64_t{0xFFFF}));
+  if ((~marks.plain & ((uint64_t{1} << length) - 1)) != 0) [[unlikely]] {
+    return PutExportField(out, FieldView(name), kCsv);
+  }
+  std::memcpy(out, &bytes, sizeof bytes);
+  return out + length;
+}
+
+template <bool kCsv>
+char* PutPairLineAs(char* out, int64_t item, const DuplicatePair& pair) {
+  constexpr char kSeparator = kCsv ? ',' : '\t';
+  out = std::to_chars(out, out + kItemRoom, item).ptr;
+  *out++ = kSeparator;
+  out = PutNameField<kCsv>(out, pair.first.file_name);
+  *out++ = kSeparator;
+  out = PutDiskNumber(out, pair.first.disk_number);
+  *out++ = kSeparator;
+  out = PutNameField<kCsv>(out, pair.second.file_name);
+  *out++ = kSeparator;
+  out = PutDiskNumber(out, pair.second.disk_number);
+  *out++ = kSeparator;
+  if (!pair.note.empty()) out = PutExportField(out, pair.note, kCsv);
+  *out++ = '\n';
+  return out;
+}
+
+}  // namespace
+
+char* PutPairLine(char* out, int64_t item, const DuplicatePair& pair,
+                  bool csv) {
+  return csv ? PutPairLineAs<true>(out, item, pair)
+             : PutPairLineAs<false>(out, item, pair);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/duplicate_pairs.h"
 #include "catalog/records.h"
 #include "platform/base/processor_features.h"
 
@@ -43,6 +44,25 @@ constexpr size_t kExportLineRoom = 3 * ExportFieldRoom(kCatalogRecordLength);
 // `path` the processor takes writes the same lines.
 char* PutExportLines(char* out, std::span<const uint8_t> images, bool csv,
                      VectorPath path = WidestPath());
+
+// The most bytes of an item number of PutPairLine.
+inline constexpr size_t kItemRoom = 20;
+
+// The most bytes that PutPairLine writes for `pair`.
+constexpr size_t PairLineRoom(const DuplicatePair& pair) {
+  constexpr size_t kDiskNumberRoom = 8;
+  constexpr size_t kSeparatorsAndLineEnd = 6;
+  return kItemRoom +
+         2 * (ExportFieldRoom(kFileNameField.length) + kDiskNumberRoom) +
+         ExportFieldRoom(pair.note.size()) + kSeparatorsAndLineEnd;
+}
+
+// Writes the duplicate finder's line for `pair`, numbered `item`: the item
+// number, the first record's name and disk number, the second's, and the
+// note, each field as PutExportField writes it, separated by tabs or with
+// `csv` by commas, and a line end. Returns the end of what it wrote; bytes
+// past it, up to PairLineRoom, may have been written over.
+char* PutPairLine(char* out, int64_t item, const DuplicatePair& pair, bool csv);
 
 // Text typed in UTF-8 in code page 437, as the keyboard gives it to the
 // screens; none when a character has no code in code page 437 or the text

@@ -97,28 +97,20 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
     if (!no_catalogue) {
       SortWhenFlagged(context.files(), context.random(), progress, [] {});
     }
-    LineFields line(output, format);
     if (format == ExportFormat::kCsv) {
-      line.Field("item")
+      LineFields(output, format)
+          .Field("item")
           .Field("name")
           .Field("disk")
           .Field("other_name")
           .Field("other_disk")
-          .Field("note");
-      line.Put();
+          .Field("note")
+          .Put();
     }
     if (no_catalogue) return 0;
-    int64_t item = 0;
+    PairLines lines(output, format);
     ScanDuplicatePairs(context.files(), PairScanReads::kWhereCached,
-                       [&](const DuplicatePair& pair) {
-                         line.Number(++item)
-                             .Field(pair.first.FileNameText())
-                             .Number(pair.first.disk_number)
-                             .Field(pair.second.FileNameText())
-                             .Number(pair.second.disk_number)
-                             .Field(pair.note)
-                             .Put();
-                       });
+                       [&](const DuplicatePair& pair) { lines.Put(pair); });
     return 0;
   });
 }

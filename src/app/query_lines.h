@@ -10,6 +10,7 @@
 #include "app/command_output.h"
 #include "app/command_request.h"
 #include "app/export_text.h"
+#include "catalog/duplicate_pairs.h"
 #include "catalog/records.h"
 #include "shell/traps.h"
 
@@ -78,6 +79,24 @@ class LineFields {
   char* end_ = nullptr;
   size_t room_ = 0;
   bool first_ = true;
+};
+
+// The duplicate finder's pairs as lines of the output, numbered from 1.
+class PairLines {
+ public:
+  PairLines(CommandOutput& output, ExportFormat format)
+      : output_(output), csv_(format == ExportFormat::kCsv) {}
+  void Put(const DuplicatePair& pair) {
+    char* room = output_.LineRoom(PairLineRoom(pair));
+    if (!output_.EndLines(PutPairLine(room, ++item_, pair, csv_))) {
+      throw OutputEnded();
+    }
+  }
+
+ private:
+  CommandOutput& output_;
+  bool csv_;
+  int64_t item_ = 0;
 };
 
 // Runs `work`; a numbered error is told in one line and gives status 2, a

@@ -13,18 +13,6 @@ void PutInt16(uint8_t* out, int16_t value) {
 
 }  // namespace
 
-CatalogRecord CatalogRecord::Decode(const CatalogImage& image) {
-  CatalogRecord record;
-  std::copy_n(image.begin() + kFileNameField.offset, kFileNameField.length,
-              record.file_name.begin());
-  record.disk_number = DiskNumberOf(image);
-  std::copy_n(image.begin() + kDescriptionField.offset,
-              kDescriptionField.length, record.description.begin());
-  std::copy_n(image.begin() + kVersionField.offset, kVersionField.length,
-              record.version.begin());
-  return record;
-}
-
 CatalogImage CatalogRecord::Encode() const {
   CatalogImage image;
   std::copy(file_name.begin(), file_name.end(),

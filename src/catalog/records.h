@@ -2,10 +2,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vorplex {
 
@@ -80,7 +84,14 @@ struct CatalogRecord {
   std::array<uint8_t, 40> description{};
   std::array<uint8_t, 5> version{};
 
-  static CatalogRecord Decode(const CatalogImage& image);
+  // Inline, and on a little-endian host one copy of the image (the record's
+  // members lie as its fields do): the duplicate finder decodes millions,
+  // and may decode them from a view of the catalogue, with no copy before.
+  static CatalogRecord Decode(const CatalogImage& image) {
+    return Decode(std::span<const uint8_t, kCatalogRecordLength>(image));
+  }
+  static CatalogRecord Decode(
+      std::span<const uint8_t, kCatalogRecordLength> image);
   CatalogImage Encode() const;
   // Single fields read straight from a record image.
   static int16_t DiskNumberOf(std::span<const uint8_t> image) {
@@ -105,6 +116,31 @@ struct CatalogRecord {
   std::string_view VersionText() const { return FieldView(version); }
   bool operator==(const CatalogRecord&) const = default;
 };
+
+inline CatalogRecord CatalogRecord::Decode(
+    std::span<const uint8_t, kCatalogRecordLength> image) {
+  CatalogRecord record;
+  if constexpr (std::endian::native == std::endian::little) {
+    static_assert(offsetof(CatalogRecord, file_name) == kFileNameField.offset);
+    static_assert(offsetof(CatalogRecord, disk_number) ==
+                  kDiskNumberField.offset);
+    static_assert(offsetof(CatalogRecord, description) ==
+                  kDescriptionField.offset);
+    static_assert(offsetof(CatalogRecord, version) == kVersionField.offset);
+    static_assert(std::is_trivially_copyable_v<CatalogRecord>);
+    std::memcpy(static_cast<void*>(&record), image.data(), image.size());
+  } else {
+    std::memcpy(record.file_name.data(), image.data() + kFileNameField.offset,
+                kFileNameField.length);
+    record.disk_number = DiskNumberOf(image);
+    std::memcpy(record.description.data(),
+                image.data() + kDescriptionField.offset,
+                kDescriptionField.length);
+    std::memcpy(record.version.data(), image.data() + kVersionField.offset,
+                kVersionField.length);
+  }
+  return record;
+}
 
 struct AddLogRecord {
   uint8_t marker = 'A';

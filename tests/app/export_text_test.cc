@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <span>
 #include <string>
@@ -193,6 +194,83 @@ TEST(PutExportLines, EveryPathWritesThePlainPathsLinesForRandomRecords) {
       }
     }
   }
+}
+
+// The pair's line without its line end, written into a room of exactly
+// PairLineRoom bytes, so that the sanitizers catch a write past it.
+std::string PairLine(int64_t item, const DuplicatePair& pair, bool csv) {
+  std::vector<char> room(PairLineRoom(pair), '?');
+  const char* end = PutPairLine(room.data(), item, pair, csv);
+  EXPECT_EQ(end[-1], '\n');
+  return std::string(static_cast<const char*>(room.data()), end - 1);
+}
+
+// The pair's fields each as PutExportField writes it.
+std::string PairFieldByField(int64_t item, const DuplicatePair& pair,
+                             bool csv) {
+  const std::string separator = csv ? "," : "\t";
+  return std::to_string(item) + separator +
+         Exported(pair.first.FileNameText(), csv) + separator +
+         std::to_string(pair.first.disk_number) + separator +
+         Exported(pair.second.FileNameText(), csv) + separator +
+         std::to_string(pair.second.disk_number) + separator +
+         Exported(pair.note, csv);
+}
+
+TEST(PutPairLine, WritesEachFieldAsPutExportFieldDoes) {
+  // Every kind of byte at every place of both names, full and short.
+  const std::vector<CatalogRecord> bases = {
+      MakeRecord("GAMEFILE.EXE", 1234), MakeRecord("A", 7), MakeRecord("", 0)};
+  for (const CatalogRecord& base : bases) {
+    for (size_t at = 0; at < base.file_name.size(); ++at) {
+      for (int byte : {0, int{' '}, int{','}, int{'"'}, int{'\n'}, 0x1F, 0x7F,
+                       0x80, 0xFF, int{'q'}}) {
+        DuplicatePair pair{.first = base, .second = base, .note = ""};
+        pair.first.file_name[at] = static_cast<uint8_t>(byte);
+        pair.second.file_name[base.file_name.size() - 1 - at] =
+            static_cast<uint8_t>(byte);
+        for (bool csv : {false, true}) {
+          ASSERT_EQ(PairLine(1, pair, csv), PairFieldByField(1, pair, csv))
+              << "byte " << byte << " at " << at << (csv ? " csv" : "");
+        }
+      }
+    }
+  }
+}
+
+TEST(PutPairLine, WritesItemsDisksAndNotes) {
+  const std::string kLongNote(200, '"');
+  struct Case {
+    int64_t item;
+    int16_t first_disk;
+    int16_t second_disk;
+    std::string_view note;
+  };
+  const std::vector<Case> cases = {
+      {1, 3, 3, "POSSIBLE ERROR"},
+      {9999, -12, 40, "POSSIBLE ARJ FILE"},
+      {10000, -32768, 32767, ""},
+      {1860634, 9999, 10000, ""},
+      {INT64_MAX, 0, -1, "a \"note\", quoted"},
+      // A note of any length has its room.
+      {2, 1, -10000, std::string_view(kLongNote)},
+  };
+  for (const Case& c : cases) {
+    const DuplicatePair pair{.first = MakeRecord("TOOLA.ARJ", c.first_disk),
+                             .second = MakeRecord("TOOLA.A01", c.second_disk),
+                             .note = c.note};
+    for (bool csv : {false, true}) {
+      EXPECT_EQ(PairLine(c.item, pair, csv),
+                PairFieldByField(c.item, pair, csv))
+          << c.item << (csv ? " csv" : "");
+    }
+  }
+  const DuplicatePair pair{.first = MakeRecord("A,B", -12),
+                           .second = MakeRecord("\x81\"", 40),
+                           .note = "POSSIBLE ERROR"};
+  EXPECT_EQ(PairLine(7, pair, true),
+            "7,\"A,B\",-12,\"ü\"\"\",40,POSSIBLE ERROR");
+  EXPECT_EQ(PairLine(7, pair, false), "7\tA,B\t-12\tü\"\t40\tPOSSIBLE ERROR");
 }
 
 TEST(Cp437FromUtf8, TypesWhatTheKeyboardCouldType) {

@@ -23,6 +23,8 @@ namespace {
 constexpr int64_t kListedRun = 4096;
 // Records whose lines are written at once into the output's room.
 constexpr size_t kListedBatch = 128;
+// Pairs of the duplicates written in one run on a worker.
+constexpr int64_t kPairRun = 4096;
 
 // A line for each record of the run, in order; false once the reader has
 // gone.
@@ -94,9 +96,12 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
   return RunQuery(context, output, [&] {
     const bool no_catalogue = NoCatalogue(context, output);
     NoSortProgress progress;
-    if (!no_catalogue) {
-      SortWhenFlagged(context.files(), context.random(), progress, [] {});
-    }
+    // A sort finds the pairs as it goes, so that the sorted copy is not
+    // read again.
+    SortedPairs sorted_pairs;
+    const bool sorted = !no_catalogue && SortWhenFlagged(
+                                             context.files(), context.random(),
+                                             progress, [] {}, &sorted_pairs);
     if (format == ExportFormat::kCsv) {
       LineFields(output, format)
           .Field("item")
@@ -108,6 +113,26 @@ int DuplicatesCommand(CommandContext& context, CommandOutput& output,
           .Put();
     }
     if (no_catalogue) return 0;
+    if (sorted && sorted_pairs.Complete()) {
+      const bool csv = format == ExportFormat::kCsv;
+      DuplicatePair longest;
+      longest.note = kLongestPairNote;
+      if (!sorted_pairs.PutLines(PairRunOutput{
+              .run_pairs = kPairRun,
+              .room_per_pair = PairLineRoom(longest),
+              .write =
+                  [csv](char* out, int64_t item, const DuplicatePair& pair) {
+                    return PutPairLine(out, item, pair, csv);
+                  },
+              .put =
+                  [&output](std::string_view lines) {
+                    return output.Lines(lines);
+                  },
+          })) {
+        throw OutputEnded();
+      }
+      return 0;
+    }
     PairLines lines(output, format);
     ScanDuplicatePairs(context.files(), PairScanReads::kWhereCached,
                        [&](const DuplicatePair& pair) { lines.Put(pair); });

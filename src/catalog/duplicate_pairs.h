@@ -2,14 +2,23 @@
 // catalogue whose names agree but for their last three characters.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "catalog/records.h"
+#include "catalog/sort_catalog.h"
 
 namespace vorplex {
 
 class FileTable;
+
+// The longest note of a pair.
+inline constexpr std::string_view kLongestPairNote = "POSSIBLE ARJ FILE";
 
 struct DuplicatePair {
   CatalogRecord first;
@@ -29,5 +38,61 @@ enum class PairScanReads { kWhereCached, kInBlocks };
 // catalogue order; the files stay open.
 void ScanDuplicatePairs(FileTable& files, PairScanReads reads,
                         const std::function<void(const DuplicatePair&)>& found);
+
+// What SortedPairs::PutLines makes of the pairs.
+struct PairRunOutput {
+  int64_t run_pairs;     // the pairs of a run, at most
+  size_t room_per_pair;  // the bytes `write` may write for a pair
+  // Writes the line of `pair`, numbered `item` (from 1), at `out` and
+  // returns its end; called on any thread, on several at once.
+  std::function<char*(char* out, int64_t item, const DuplicatePair& pair)>
+      write;
+  // Hands on the lines of one run; called for run after run in order, on
+  // the calling thread. False stops the pass.
+  std::function<bool(std::string_view lines)> put;
+};
+
+// The pairs of a catalogue found as it is sorted, from the bytes its sort
+// entries hold, so that the sorted copy need not be read again: each
+// bucket's pairs on the worker that sorted it, those across buckets and
+// with the zero record after the last in catalogue order.
+class SortedPairs : public SortedBuckets {
+ public:
+  void Sorted(int place, std::span<const SortEntry> entries) override;
+  // Takes what the finished sort leaves.
+  void Keep(SortedEntries sorted);
+  // Whether the sort finished and every pair was kept: else the pairs must
+  // come from a scan of the sorted copy.
+  bool Complete() const;
+  // Makes the lines of every pair of the sorted catalogue, the pairs and
+  // their order those of ScanDuplicatePairs over the sorted copy, in runs
+  // written on worker threads where there are enough of them. Each record
+  // of a pair is decoded from its name and disk number alone, its other
+  // fields zero bytes. False when `put` stopped the pass.
+  bool PutLines(const PairRunOutput& lines);
+
+ private:
+  struct Bucket {
+    std::span<const SortEntry> entries;
+    // The places (from 0) of the bucket's entries that pair with the one
+    // before them.
+    std::vector<int64_t> second_of_pair;
+    // Where the bucket's first entry pairs with the last of the bucket
+    // before it, that entry.
+    const SortEntry* pairs_with_before = nullptr;
+    int64_t first_pair = 0;  // the number (from 0) of its first pair
+  };
+  // Counts the pairs and finds those across buckets; returns the count.
+  int64_t CountPairs();
+  // Tells `tell` of pairs `first` to `last` - 1 in order.
+  template <typename Tell>
+  void PairsOf(int64_t first, int64_t last, Tell tell) const;
+
+  std::array<Bucket, 256> buckets_;
+  // The last entry of all, where it pairs with the zero record after it.
+  const SortEntry* pairs_with_after_ = nullptr;
+  std::atomic<bool> failed_ = false;
+  std::optional<SortedEntries> kept_;
+};
 
 }  // namespace vorplex

@@ -1,5 +1,7 @@
 #include "catalog/pending_sort.h"
 
+#include <utility>
+
 #include "catalog/records.h"
 #include "catalog/replace_catalog.h"
 #include "shell/file_table.h"
@@ -13,7 +15,8 @@ constexpr int kFlagNumber = 6;
 
 bool SortWhenFlagged(FileTable& files, PseudoRandom& random,
                      SortProgress& progress,
-                     const std::function<void()>& before_sort) {
+                     const std::function<void()>& before_sort,
+                     SortedPairs* pairs) {
   files.Open(kFlagNumber, kResortFlagFile, kFlagRecordLength);
   FlagText flag{};
   files.ReadRecord(kFlagNumber, 1, flag);
@@ -23,7 +26,10 @@ bool SortWhenFlagged(FileTable& files, PseudoRandom& random,
   // once the sorted copy is the catalogue, so that a run cut off before
   // leaves the next one a sort to do.
   CopyGuard copy(files, kSortOutputFile);
-  SortCatalog(files, random, progress);
+  {
+    SortedEntries sorted = SortCatalog(files, random, progress, pairs);
+    if (pairs != nullptr) pairs->Keep(std::move(sorted));
+  }
   ReplaceCatalog(files, kSortOutputFile);
   copy.Placed();
   files.Delete(kResortFlagFile);

@@ -331,8 +331,8 @@ void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
   SortRange(random, array.data(), first, last, KeyOrder(key_start), budget);
 }
 
-void SortCatalog(FileTable& files, const PseudoRandom& random,
-                 SortProgress& progress) {
+SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
+                          SortProgress& progress, SortedBuckets* sorted) {
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
   files.OpenEmpty(kOutputNumber, kSortOutputFile, kCatalogRecordLength);
   const int64_t count = RecordCount::Unrounded(files.Length(kCatalogNumber),
@@ -372,7 +372,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
       fill[byte] += records;
     }
   }
-  const std::unique_ptr<SortEntry[]> array = RoomFor<SortEntry>(count);
+  std::unique_ptr<SortEntry[]> array = RoomFor<SortEntry>(count);
   const int threads = ThreadsForPass(files, count, /*reads=*/false);
   RunBlockPass(BlockPass{
       .blocks = blocks.blocks(),
@@ -403,11 +403,19 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
       .work =
           [&](int64_t index) {
             const uint8_t bucket = order[static_cast<size_t>(index)];
-            if (sizes[bucket] < 2) return true;
-            PseudoRandom pivots = random;
-            // Every image of a bucket has the same first byte.
-            RadixSortRange(pivots, array.get(), starts[bucket],
-                           starts[bucket] + sizes[bucket] - 1, 1, whole_image);
+            if (sizes[bucket] == 0) return true;
+            if (sizes[bucket] > 1) {
+              PseudoRandom pivots = random;
+              // Every image of a bucket has the same first byte.
+              RadixSortRange(pivots, array.get(), starts[bucket],
+                             starts[bucket] + sizes[bucket] - 1, 1,
+                             whole_image);
+            }
+            if (sorted != nullptr) {
+              sorted->Sorted(static_cast<int>(index),
+                             {array.get() + starts[bucket],
+                              static_cast<size_t>(sizes[bucket])});
+            }
             return true;
           },
       // The searching message stands while a pass reads records, so an
@@ -431,6 +439,7 @@ void SortCatalog(FileTable& files, const PseudoRandom& random,
       .threads = threads,
   });
   files.CloseAll();
+  return SortedEntries(std::move(array));
 }
 
 }  // namespace vorplex

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/pending_sort.h"
 #include "support/forwarding_host_files.h"
 #include "support/test_program.h"
 
@@ -129,6 +130,127 @@ TEST(ScanDuplicatePairs, TheLastRecordMeetsTheBytesAfterIt) {
       }
     }
   }
+}
+
+// A pair as text: the names, disk numbers and note, and the item number
+// where it is given.
+std::string PairText(const DuplicatePair& pair, int64_t item = 0) {
+  return std::to_string(item) + "|" +
+         std::string(FieldView(pair.first.file_name)) + "|" +
+         std::to_string(pair.first.disk_number) + "|" +
+         std::string(FieldView(pair.second.file_name)) + "|" +
+         std::to_string(pair.second.disk_number) + "|" +
+         std::string(pair.note) + "\n";
+}
+
+// The pairs a sort finds as it goes are those a scan of the sorted copy
+// finds: across buckets (names of three characters and fewer share the
+// empty base whatever their first byte), in every bucket of the written
+// order (bytes below '!' come last), and with the zero record after the
+// last; with the catalogue viewed and read in, the lines written in runs
+// of every length on workers.
+TEST(SortedPairs, AreThoseOfAScanOfTheSortedCopy) {
+  const std::string zeros(12, '\0');
+  std::mt19937 random(11);
+  // First bytes from every part of the bucket order, then mostly A and B.
+  const std::string first_bytes = std::string("!0AZ_\x81 ") + '\0';
+  const std::string alphabet = "AAAABBBB .";
+  std::vector<CatalogRecord> mixed;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name(12, ' ');
+    const size_t length = random() % 3 == 0 ? 1 + random() % 3 : 12;
+    name[0] = first_bytes[random() % first_bytes.size()];
+    for (size_t at = 1; at < length; ++at) {
+      name[at] = alphabet[random() % alphabet.size()];
+    }
+    mixed.push_back(MakeRecord(name, static_cast<int16_t>(random() % 4 - 2)));
+  }
+  // The zero name alone in the last bucket (those below '!' come last)
+  // meets the zero record.
+  std::vector<CatalogRecord> last_is_zero;
+  for (const CatalogRecord& record : mixed) {
+    if (record.file_name[0] >= '!') last_is_zero.push_back(record);
+  }
+  last_is_zero.push_back(MakeRecord(zeros, 5));
+  const std::vector<std::vector<CatalogRecord>> catalogues = {
+      mixed,
+      last_is_zero,
+      {MakeRecord("ABC", 1)},
+      // Names of three characters in four buckets: three pairs across.
+      {MakeRecord("_..", 1), MakeRecord("XYZ", 1), MakeRecord("ABC", 2),
+       MakeRecord("0AB", 3)},
+      {MakeRecord(zeros, 1)},
+      {MakeRecord("B.ZIP", 1), MakeRecord("A.ZIP", 1), MakeRecord("A.ARJ", 2)},
+      {}};
+  for (const std::vector<CatalogRecord>& records : catalogues) {
+    for (const int64_t run_pairs : {1, 2, 7, 100000}) {
+      for (const ScanningProgram& test : EveryRead()) {
+        if (test.reads == PairScanReads::kInBlocks) continue;
+        SCOPED_TRACE(std::to_string(records.size()) + " records, runs of " +
+                     std::to_string(run_pairs));
+        test.program->WriteCatalog(records);
+        const FlagText flag = NewFlagText();
+        test.program->WriteFile(kResortFlagFile,
+                                std::string(flag.begin(), flag.end()));
+        Session& program = test.program->program;
+        SortedPairs pairs;
+        NoSortProgress progress;
+        ASSERT_TRUE(SortWhenFlagged(
+            program.files(), program.random(), progress, [] {}, &pairs));
+        ASSERT_TRUE(pairs.Complete());
+        std::string from_sort;
+        ASSERT_TRUE(pairs.PutLines(PairRunOutput{
+            .run_pairs = run_pairs,
+            .room_per_pair = 200,
+            .write =
+                [](char* out, int64_t item, const DuplicatePair& pair) {
+                  const std::string text = PairText(pair, item);
+                  return std::copy(text.begin(), text.end(), out);
+                },
+            .put =
+                [&](std::string_view lines) {
+                  from_sort += lines;
+                  return true;
+                },
+        }));
+        std::string from_scan;
+        int64_t item = 0;
+        ScanDuplicatePairs(program.files(), test.reads,
+                           [&](const DuplicatePair& pair) {
+                             from_scan += PairText(pair, ++item);
+                           });
+        EXPECT_EQ(from_sort, from_scan);
+        if (records.size() == 4) {
+          EXPECT_EQ(item, 3);
+        }
+        if (records.size() > 1000) {
+          EXPECT_GT(item, 500);
+        }
+      }
+    }
+  }
+}
+
+// A put that refuses ends the lines there.
+TEST(SortedPairs, StopWhereThePutRefuses) {
+  TestProgram test;
+  std::vector<CatalogRecord> records;
+  for (int i = 0; i < 40; ++i) records.push_back(MakeRecord("SAME.ZIP", 1));
+  test.WriteCatalog(records);
+  const FlagText flag = NewFlagText();
+  test.WriteFile(kResortFlagFile, std::string(flag.begin(), flag.end()));
+  SortedPairs pairs;
+  NoSortProgress progress;
+  ASSERT_TRUE(SortWhenFlagged(
+      test.program.files(), test.program.random(), progress, [] {}, &pairs));
+  int puts = 0;
+  EXPECT_FALSE(pairs.PutLines(PairRunOutput{
+      .run_pairs = 3,
+      .room_per_pair = 200,
+      .write = [](char* out, int64_t, const DuplicatePair&) { return out; },
+      .put = [&](std::string_view) { return ++puts < 4; },
+  }));
+  EXPECT_EQ(puts, 4);
 }
 
 }  // namespace

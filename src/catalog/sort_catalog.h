@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "catalog/bucket_sort.h"
 #include "shell/pseudo_random.h"
 
 namespace vorplex {
@@ -39,29 +39,5 @@ class NoSortProgress : public SortProgress {
 // file.
 void SortCatalog(FileTable& files, const PseudoRandom& random,
                  SortProgress& progress);
-
-// One image of the array being sorted: where its 59 bytes lie, and its
-// first sixteen bytes as two words, high byte first, which settle most
-// comparisons without touching the image.
-struct SortEntry {
-  uint64_t first_word;
-  uint64_t second_word;
-  const uint8_t* image;
-};
-using SortArray = std::vector<SortEntry>;
-
-SortEntry MakeSortEntry(const uint8_t* image);
-
-// Sorts positions first to last (from 0) of `array` in ascending order of
-// the images' bytes from position key_start (from 1) to their end; does
-// nothing when first >= last. Pivots come from RandomPivot; equal keys are
-// gathered in one pass, the smaller side is sorted by recursion and the
-// larger by looping, and a range that partitions badly too often is
-// heap-sorted, so time is O(n log n) and depth O(log n) on every input.
-void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
-                    int64_t last, int key_start);
-
-// A position drawn uniformly from first to last inclusive (first < last).
-int64_t RandomPivot(PseudoRandom& random, int64_t first, int64_t last);
 
 }  // namespace vorplex

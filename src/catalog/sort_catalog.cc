@@ -22,7 +22,7 @@ constexpr size_t kImageLength = kCatalogRecordLength;
 // Records moved per file read.
 constexpr int64_t kBlockRecords = 4096;
 // How many entries ahead the gather of sorted images fetches.
-constexpr int64_t kGatherAhead = 8;
+constexpr int64_t kGatherAhead = 64;
 // The buckets whose progress is shown: '!' to 'Z'.
 constexpr int kFirstShownBucket = 33;
 constexpr int kLastShownBucket = 90;

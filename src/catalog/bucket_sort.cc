@@ -259,14 +259,6 @@ class RadixSorter {
 
 }  // namespace
 
-SortEntry MakeSortEntry(const uint8_t* image) {
-  uint64_t first_word = 0;
-  uint64_t second_word = 0;
-  for (size_t i = 0; i < 8; ++i) first_word = (first_word << 8) | image[i];
-  for (size_t i = 8; i < 16; ++i) second_word = (second_word << 8) | image[i];
-  return SortEntry{first_word, second_word, image};
-}
-
 int64_t RandomPivot(PseudoRandom& random, int64_t first, int64_t last) {
   double r = random.Next();
   auto offset = static_cast<int64_t>(

@@ -2,7 +2,11 @@
 // character position, and the sort of one bucket on the whole image.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "shell/pseudo_random.h"
@@ -19,7 +23,32 @@ struct SortEntry {
 };
 using SortArray = std::vector<SortEntry>;
 
-SortEntry MakeSortEntry(const uint8_t* image);
+// The eight bytes at `bytes` as a word, the first one highest.
+inline uint64_t LoadBigEndian(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
+}
+
+inline SortEntry MakeSortEntry(const uint8_t* image) {
+  return SortEntry{LoadBigEndian(image), LoadBigEndian(image + 8), image};
+}
+
+// The first 12 bytes of the entry's image (its file name), from the
+// entry's own words.
+inline std::array<uint8_t, 12> NameOf(const SortEntry& entry) {
+  std::array<uint8_t, 12> name;
+  for (size_t at = 0; at < 8; ++at) {
+    name[at] = static_cast<uint8_t>(entry.first_word >> (56 - 8 * at));
+  }
+  for (size_t at = 0; at < 4; ++at) {
+    name[8 + at] = static_cast<uint8_t>(entry.second_word >> (56 - 8 * at));
+  }
+  return name;
+}
 
 // Sorts positions first to last (from 0) of `array` in ascending order of
 // the images' bytes from position key_start (from 1) to their end; does

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,16 @@ TEST(SortBucket, SortsEveryBucketOfEverySizeOnTheWholeImage) {
       }
       std::sort(images.begin(), images.end());
       EXPECT_TRUE(sorted == images);
+    }
+  }
+}
+
+TEST(NameOf, GivesTheImagesFirstTwelveBytes) {
+  for (const BucketCase& bucket : kBuckets) {
+    for (const CatalogImage& image : BucketImages(bucket, 4, 3)) {
+      std::array<uint8_t, 12> name;
+      std::copy_n(image.begin(), name.size(), name.begin());
+      EXPECT_EQ(NameOf(MakeSortEntry(image.data())), name);
     }
   }
 }

@@ -188,7 +188,9 @@ class RadixSorter {
       return;
     }
     ByteCounts counts;
-    position = CountFirstDifferingByte(entries, size, position, counts);
+    if (position < kPrefixBytes) {
+      position = CountFirstDifferingByte(entries, size, position, counts);
+    }
     if (position == kPrefixBytes) {
       CompareSort(entries, size);
       return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,19 +14,24 @@
 namespace vorplex::testing {
 namespace {
 
-// A bucket's images: `pattern`'s bytes where it has no '?', and bytes drawn
-// from `alphabet` at its '?' and past its end.
+// A bucket's images: `pattern`'s bytes where it has no '?', bytes drawn
+// from `alphabet` at its '?' and on past its end up to kDrawnBytes (some
+// way past the entries' prefixes), then blanks.
 struct BucketCase {
   std::string pattern;
   std::string alphabet;
 };
+
+constexpr size_t kDrawnBytes = 24;
 
 std::vector<CatalogImage> BucketImages(const BucketCase& bucket, int64_t size,
                                        unsigned seed) {
   std::mt19937 generator(seed);
   std::vector<CatalogImage> images(static_cast<size_t>(size));
   for (CatalogImage& image : images) {
-    for (size_t at = 0; at < image.size(); ++at) {
+    image.fill(' ');
+    for (size_t at = 0; at < std::max(kDrawnBytes, bucket.pattern.size());
+         ++at) {
       const bool drawn =
           at >= bucket.pattern.size() || bucket.pattern[at] == '?';
       image[at] = static_cast<uint8_t>(
@@ -66,7 +72,7 @@ TEST(SortBucket, SortsEveryBucketOfEverySizeOnTheWholeImage) {
   for (const BucketCase& bucket : kBuckets) {
     for (const int64_t size : kSizes) {
       SCOPED_TRACE(bucket.pattern + " × " + std::to_string(size));
-      std::vector<CatalogImage> images =
+      const std::vector<CatalogImage> images =
           BucketImages(bucket, size, static_cast<unsigned>(size));
       SortArray entries;
       entries.reserve(images.size());
@@ -76,15 +82,18 @@ TEST(SortBucket, SortsEveryBucketOfEverySizeOnTheWholeImage) {
       PseudoRandom random;
       SortBucket(random, entries.data(), size, 1);
 
-      std::vector<CatalogImage> sorted;
-      sorted.reserve(entries.size());
-      for (const SortEntry& entry : entries) {
-        CatalogImage image;
-        std::copy_n(entry.image, image.size(), image.begin());
-        sorted.push_back(image);
-      }
-      std::sort(images.begin(), images.end());
-      EXPECT_TRUE(sorted == images);
+      // Every image once, in ascending order of its bytes.
+      std::vector<const uint8_t*> held;
+      for (const SortEntry& entry : entries) held.push_back(entry.image);
+      std::sort(held.begin(), held.end());
+      EXPECT_TRUE(std::adjacent_find(held.begin(), held.end()) == held.end());
+      EXPECT_EQ(held.front(), images.front().data());
+      EXPECT_EQ(held.back(), images.back().data());
+      EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                                 [](const SortEntry& a, const SortEntry& b) {
+                                   return std::memcmp(a.image, b.image,
+                                                      kCatalogRecordLength) < 0;
+                                 }));
     }
   }
 }

@@ -2,9 +2,7 @@
 // character position, and the sort of one bucket on the whole image.
 #pragma once
 
-#include <array>
 #include <bit>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -35,19 +33,6 @@ inline uint64_t LoadBigEndian(const uint8_t* bytes) {
 
 inline SortEntry MakeSortEntry(const uint8_t* image) {
   return SortEntry{LoadBigEndian(image), LoadBigEndian(image + 8), image};
-}
-
-// The first 12 bytes of the entry's image (its file name), from the
-// entry's own words.
-inline std::array<uint8_t, 12> NameOf(const SortEntry& entry) {
-  std::array<uint8_t, 12> name;
-  for (size_t at = 0; at < 8; ++at) {
-    name[at] = static_cast<uint8_t>(entry.first_word >> (56 - 8 * at));
-  }
-  for (size_t at = 0; at < 4; ++at) {
-    name[8 + at] = static_cast<uint8_t>(entry.second_word >> (56 - 8 * at));
-  }
-  return name;
 }
 
 // Sorts positions first to last (from 0) of `array` in ascending order of

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -94,16 +93,6 @@ TEST(SortBucket, SortsEveryBucketOfEverySizeOnTheWholeImage) {
                                    return std::memcmp(a.image, b.image,
                                                       kCatalogRecordLength) < 0;
                                  }));
-    }
-  }
-}
-
-TEST(NameOf, GivesTheImagesFirstTwelveBytes) {
-  for (const BucketCase& bucket : kBuckets) {
-    for (const CatalogImage& image : BucketImages(bucket, 4, 3)) {
-      std::array<uint8_t, 12> name;
-      std::copy_n(image.begin(), name.size(), name.begin());
-      EXPECT_EQ(NameOf(MakeSortEntry(image.data())), name);
     }
   }
 }

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "catalog/block_pass.h"
+#include "catalog/bucket_sort.h"
 #include "catalog/record_block_writer.h"
 #include "catalog/records.h"
 #include "shell/file_table.h"
@@ -24,13 +22,7 @@ constexpr size_t kImageLength = kCatalogRecordLength;
 // Records moved per file read.
 constexpr int64_t kBlockRecords = 4096;
 // How many entries ahead the gather of sorted images fetches.
-constexpr int64_t kGatherAhead = 8;
-// Ranges up to this size are sorted by insertion.
-constexpr int64_t kInsertionLimit = 32;
-// Ranges up to this size skip the radix passes.
-constexpr int64_t kRadixLimit = 64;
-// The bytes of an image that its SortEntry holds.
-constexpr int kPrefixBytes = 16;
+constexpr int64_t kGatherAhead = 64;
 // The buckets whose progress is shown: '!' to 'Z'.
 constexpr int kFirstShownBucket = 33;
 constexpr int kLastShownBucket = 90;
@@ -49,163 +41,12 @@ std::array<uint8_t, 256> BucketOrder() {
   return order;
 }
 
-// Unsigned byte order of the keys from one character position to the end.
-class KeyOrder {
- public:
-  explicit KeyOrder(int key_start)
-      : offset_(static_cast<size_t>(
-            std::clamp(key_start - 1, 0, static_cast<int>(kImageLength)))) {}
-
-  int Compare(const SortEntry& a, const SortEntry& b) const {
-    if (offset_ == 0) {
-      if (a.first_word != b.first_word) {
-        return a.first_word < b.first_word ? -1 : 1;
-      }
-      if (a.second_word != b.second_word) {
-        return a.second_word < b.second_word ? -1 : 1;
-      }
-      // A partition meets its pivot's own image: no need to fetch it.
-      if (a.image == b.image) return 0;
-      return std::memcmp(a.image + 16, b.image + 16, kImageLength - 16);
-    }
-    return std::memcmp(a.image + offset_, b.image + offset_,
-                       kImageLength - offset_);
-  }
-  bool operator()(const SortEntry& a, const SortEntry& b) const {
-    return Compare(a, b) < 0;
-  }
-
- private:
-  size_t offset_;
-};
-
-void InsertionSort(SortEntry* array, int64_t first, int64_t last,
-                   const KeyOrder& order) {
-  for (int64_t i = first + 1; i <= last; ++i) {
-    SortEntry entry = array[i];
-    int64_t j = i;
-    for (; j > first && order(entry, array[j - 1]); --j) {
-      array[j] = array[j - 1];
-    }
-    array[j] = entry;
-  }
-}
-
-void HeapSort(SortEntry* array, int64_t first, int64_t last,
-              const KeyOrder& order) {
-  SortEntry* begin = array + first;
-  SortEntry* end = array + last + 1;
-  std::make_heap(begin, end, order);
-  std::sort_heap(begin, end, order);
-}
-
-int BitWidth(uint64_t n) {
-  int width = 0;
-  for (; n != 0; n >>= 1) ++width;
-  return width;
-}
-
-// Sorts first to last; `budget` partitions may still be made before the
-// rest is heap-sorted.
-void SortRange(PseudoRandom& random, SortEntry* array, int64_t first,
-               int64_t last, const KeyOrder& order, int budget) {
-  while (last - first + 1 > kInsertionLimit) {
-    if (budget-- == 0) {
-      HeapSort(array, first, last, order);
-      return;
-    }
-    const SortEntry pivot = array[RandomPivot(random, first, last)];
-    // Three parts: [first, less) below the pivot, [less, i) equal to it,
-    // (greater, last] above it.
-    int64_t less = first;
-    int64_t i = first;
-    int64_t greater = last;
-    while (i <= greater) {
-      int c = order.Compare(array[i], pivot);
-      if (c < 0) {
-        std::swap(array[less++], array[i++]);
-      } else if (c > 0) {
-        std::swap(array[i], array[greater--]);
-      } else {
-        ++i;
-      }
-    }
-    if (less - first < last - greater) {
-      SortRange(random, array, first, less - 1, order, budget);
-      first = greater + 1;
-    } else {
-      SortRange(random, array, greater + 1, last, order, budget);
-      last = less - 1;
-    }
-  }
-  if (first < last) InsertionSort(array, first, last, order);
-}
-
 // Room for `count` elements, left unset. Its pages come in the host's
 // small units: large ones, where the host must first find or clear them,
 // cost the sort more than the faults they save.
 template <typename Element>
 std::unique_ptr<Element[]> RoomFor(int64_t count) {
   return std::make_unique_for_overwrite<Element[]>(static_cast<size_t>(count));
-}
-
-// Byte `position` (from 0) of the entry's image, from its two words.
-uint8_t PrefixByte(const SortEntry& entry, int position) {
-  return static_cast<uint8_t>(position < 8
-                                  ? entry.first_word >> (56 - 8 * position)
-                                  : entry.second_word >> (120 - 8 * position));
-}
-
-// Sorts first to last, whose images agree before byte `position`: one
-// in-place radix pass per prefix byte from `position` on, at most sixteen
-// deep, and the comparison sort for ranges that are small or agree in the
-// whole prefix.
-void RadixSortRange(PseudoRandom& random, SortEntry* array, int64_t first,
-                    int64_t last, int position, const KeyOrder& order) {
-  for (;;) {
-    const int64_t size = last - first + 1;
-    if (size <= kRadixLimit || position == kPrefixBytes) {
-      SortRange(random, array, first, last, order,
-                2 * BitWidth(static_cast<uint64_t>(size)));
-      return;
-    }
-    std::array<int64_t, 256> counts{};
-    for (int64_t i = first; i <= last; ++i) {
-      ++counts[PrefixByte(array[i], position)];
-    }
-    if (counts[PrefixByte(array[first], position)] == size) {
-      ++position;
-      continue;
-    }
-    std::array<int64_t, 256> heads;
-    std::array<int64_t, 256> ends;
-    int64_t at = first;
-    for (int value = 0; value < 256; ++value) {
-      heads[value] = at;
-      at += counts[value];
-      ends[value] = at;
-    }
-    // Each entry is swapped straight into the part of its byte.
-    for (int value = 0; value < 256; ++value) {
-      while (heads[value] < ends[value]) {
-        SortEntry entry = array[heads[value]];
-        for (int byte = PrefixByte(entry, position); byte != value;
-             byte = PrefixByte(entry, position)) {
-          std::swap(entry, array[heads[byte]++]);
-        }
-        array[heads[value]++] = entry;
-      }
-    }
-    int64_t start = first;
-    for (int value = 0; value < 256; ++value) {
-      if (counts[value] > 1) {
-        RadixSortRange(random, array, start, start + counts[value] - 1,
-                       position + 1, order);
-      }
-      start += counts[value];
-    }
-    return;
-  }
 }
 
 // For each first byte, a count of records or a place in the sorted array.
@@ -309,28 +150,6 @@ void WriteImages(const SortEntry* array, int64_t first, int64_t last,
 
 }  // namespace
 
-SortEntry MakeSortEntry(const uint8_t* image) {
-  uint64_t first_word = 0;
-  uint64_t second_word = 0;
-  for (size_t i = 0; i < 8; ++i) first_word = (first_word << 8) | image[i];
-  for (size_t i = 8; i < 16; ++i) second_word = (second_word << 8) | image[i];
-  return SortEntry{first_word, second_word, image};
-}
-
-int64_t RandomPivot(PseudoRandom& random, int64_t first, int64_t last) {
-  double r = random.Next();
-  auto offset = static_cast<int64_t>(
-      std::floor(r * static_cast<double>(last - first + 1)));
-  return std::min(first + offset, last);
-}
-
-void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
-                    int64_t last, int key_start) {
-  if (first >= last) return;
-  const int budget = 2 * BitWidth(static_cast<uint64_t>(last - first + 1));
-  SortRange(random, array.data(), first, last, KeyOrder(key_start), budget);
-}
-
 SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
                           SortProgress& progress, SortedBuckets* sorted) {
   files.Open(kCatalogNumber, kCatalogFile, kCatalogRecordLength);
@@ -392,7 +211,6 @@ SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
   // Every bucket draws its pivots from its own copy of `random`, so the
   // order of the work never changes a draw; the buckets are written in
   // order as they are sorted.
-  const KeyOrder whole_image(1);
   RecordBlockWriter output(files, kOutputNumber, kCatalogRecordLength);
   const auto shown = [&](int64_t index) {
     const uint8_t bucket = order[static_cast<size_t>(index)];
@@ -407,9 +225,8 @@ SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
             if (sizes[bucket] > 1) {
               PseudoRandom pivots = random;
               // Every image of a bucket has the same first byte.
-              RadixSortRange(pivots, array.get(), starts[bucket],
-                             starts[bucket] + sizes[bucket] - 1, 1,
-                             whole_image);
+              SortBucket(pivots, array.get() + starts[bucket], sizes[bucket],
+                         1);
             }
             if (sorted != nullptr) {
               sorted->Sorted(static_cast<int>(index),

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/bucket_sort.h"
 #include "shell/pseudo_random.h"
 
 namespace vorplex {
@@ -32,28 +33,6 @@ class NoSortProgress : public SortProgress {
   void Searching(uint8_t) override {}
   void Sorted() override {}
 };
-
-// One image of the array being sorted: where its 59 bytes lie, and its
-// first sixteen bytes as two words, high byte first, which settle most
-// comparisons without touching the image.
-struct SortEntry {
-  uint64_t first_word;
-  uint64_t second_word;
-  const uint8_t* image;
-};
-using SortArray = std::vector<SortEntry>;
-
-SortEntry MakeSortEntry(const uint8_t* image);
-
-// The bytes of the entry's image that it holds: the first sixteen.
-inline std::array<uint8_t, 16> LeadingBytes(const SortEntry& entry) {
-  std::array<uint8_t, 16> bytes;
-  for (size_t i = 0; i < 8; ++i) {
-    bytes[i] = static_cast<uint8_t>(entry.first_word >> (56 - 8 * i));
-    bytes[8 + i] = static_cast<uint8_t>(entry.second_word >> (56 - 8 * i));
-  }
-  return bytes;
-}
 
 // Hears each bucket of the sort once its entries are in order, on the
 // thread that sorted it, several buckets at once. Raises nothing.
@@ -87,17 +66,5 @@ class SortedEntries {
 SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
                           SortProgress& progress,
                           SortedBuckets* sorted = nullptr);
-
-// Sorts positions first to last (from 0) of `array` in ascending order of
-// the images' bytes from position key_start (from 1) to their end; does
-// nothing when first >= last. Pivots come from RandomPivot; equal keys are
-// gathered in one pass, the smaller side is sorted by recursion and the
-// larger by looping, and a range that partitions badly too often is
-// heap-sorted, so time is O(n log n) and depth O(log n) on every input.
-void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
-                    int64_t last, int key_start);
-
-// A position drawn uniformly from first to last inclusive (first < last).
-int64_t RandomPivot(PseudoRandom& random, int64_t first, int64_t last);
 
 }  // namespace vorplex

@@ -252,15 +252,15 @@ bool SortedPairs::PutLines(const PairRunOutput& lines) {
     return lines.put(std::string_view(start, static_cast<size_t>(end - start)));
   };
   int64_t put_runs = 0;
-  if (runs > 1 && UsableCores() > 1) {
+  const int threads = lines.threads != 0 ? lines.threads : UsableCores();
+  if (runs > 1 && threads > 1) {
     // The place of one run of a ring: what its pairs became, left unfilled
     // so that only the bytes used are touched.
     struct RunSlot {
       std::unique_ptr<char[]> out;
       const char* end = nullptr;
     };
-    std::vector<RunSlot> slots(
-        static_cast<size_t>(UsableCores() * kRunsPerThread));
+    std::vector<RunSlot> slots(static_cast<size_t>(threads * kRunsPerThread));
     const auto ring = static_cast<int64_t>(slots.size());
     bool refused = false;
     const BlockPassEnd end = RunBlockPass(BlockPass{
@@ -285,6 +285,7 @@ bool SortedPairs::PutLines(const PairRunOutput& lines) {
               return !refused;
             },
         .most_ahead = ring,
+        .threads = threads,
     });
     if (refused) return false;
     put_runs = end.handed_on;

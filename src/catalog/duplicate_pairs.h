@@ -50,6 +50,9 @@ struct PairRunOutput {
   // Hands on the lines of one run; called for run after run in order, on
   // the calling thread. False stops the pass.
   std::function<bool(std::string_view lines)> put;
+  // The threads that write, the calling one included; 0 to let the runs and
+  // the cores decide.
+  int threads = 0;
 };
 
 // The pairs of a catalogue found as it is sorted, from the bytes its sort

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/pending_sort.h"
@@ -148,7 +149,7 @@ std::string PairText(const DuplicatePair& pair, int64_t item = 0) {
 // empty base whatever their first byte), in every bucket of the written
 // order (bytes below '!' come last), and with the zero record after the
 // last; with the catalogue viewed and read in, the lines written in runs
-// of every length on workers.
+// of every length.
 TEST(SortedPairs, AreThoseOfAScanOfTheSortedCopy) {
   const std::string zeros(12, '\0');
   std::mt19937 random(11);
@@ -183,11 +184,15 @@ TEST(SortedPairs, AreThoseOfAScanOfTheSortedCopy) {
       {MakeRecord("B.ZIP", 1), MakeRecord("A.ZIP", 1), MakeRecord("A.ARJ", 2)},
       {}};
   for (const std::vector<CatalogRecord>& records : catalogues) {
-    for (const int64_t run_pairs : {1, 2, 7, 100000}) {
+    // Runs of every length on workers, and on the calling thread alone.
+    for (const auto& [run_pairs, threads] :
+         std::vector<std::pair<int64_t, int>>{
+             {1, 0}, {2, 0}, {7, 0}, {7, 1}, {100000, 0}}) {
       for (const ScanningProgram& test : EveryRead()) {
         if (test.reads == PairScanReads::kInBlocks) continue;
         SCOPED_TRACE(std::to_string(records.size()) + " records, runs of " +
-                     std::to_string(run_pairs));
+                     std::to_string(run_pairs) + " on " +
+                     std::to_string(threads) + " threads");
         test.program->WriteCatalog(records);
         const FlagText flag = NewFlagText();
         test.program->WriteFile(kResortFlagFile,
@@ -212,6 +217,7 @@ TEST(SortedPairs, AreThoseOfAScanOfTheSortedCopy) {
                   from_sort += lines;
                   return true;
                 },
+            .threads = threads,
         }));
         std::string from_scan;
         int64_t item = 0;

@@ -230,22 +230,31 @@ class RadixSorter {
     }
   }
 
-  // Swaps each entry straight into the part of its byte.
+  // Swaps each entry into the part of its byte, round after round over
+  // the parts not yet full: each entry of a part's unfinished range goes to
+  // the next place of its own part, the swaps of one round independent of
+  // each other.
   static void PartitionInPlace(SortEntry* entries, const ByteCounts& counts,
                                const PrefixByte& byte) {
     ByteCounts heads = Heads(counts);
     ByteCounts ends;
+    std::array<uint8_t, 256> open;
+    int opened = 0;
     for (size_t value = 0; value < counts.size(); ++value) {
       ends[value] = heads[value] + counts[value];
+      if (counts[value] != 0) open[opened++] = static_cast<uint8_t>(value);
     }
-    for (size_t value = 0; value < counts.size(); ++value) {
-      while (heads[value] < ends[value]) {
-        SortEntry entry = entries[heads[value]];
-        for (size_t at = byte(entry); at != value; at = byte(entry)) {
-          std::swap(entry, entries[heads[at]++]);
+    while (opened > 1) {
+      int still = 0;
+      for (int i = 0; i < opened; ++i) {
+        const uint8_t part = open[i];
+        const int64_t end = ends[part];
+        for (int64_t at = heads[part]; at < end; ++at) {
+          std::swap(entries[at], entries[heads[byte(entries[at])]++]);
         }
-        entries[heads[value]++] = entry;
+        if (heads[part] != end) open[still++] = part;
       }
+      opened = still;
     }
   }
 

@@ -18,42 +18,57 @@ constexpr size_t kImageLength = kCatalogRecordLength;
 constexpr int64_t kInsertionLimit = 32;
 // Ranges up to this size skip the radix passes.
 constexpr int64_t kRadixLimit = 64;
-// The bytes of an image that its SortEntry holds.
-constexpr int kPrefixBytes = 16;
+// The position past the last byte of an image that its SortEntry holds.
+constexpr int kPrefixBytes = 13;
 // The largest range sorted by moving its entries to and fro through room
 // of its size (1.5 MB); larger ones are partitioned in place until their
 // parts are this small.
 constexpr int64_t kMovedEntries = int64_t{1} << 16;
 
-// Unsigned byte order of the keys from one character position to the end.
+// Unsigned byte order of the images of `images` from one character
+// position to the end: from the entries' words and then the images' bytes
+// past them within a bucket, from the images alone otherwise.
 class KeyOrder {
  public:
-  explicit KeyOrder(int key_start)
-      : offset_(static_cast<size_t>(
-            std::clamp(key_start - 1, 0, static_cast<int>(kImageLength)))) {}
+  // The whole images of one bucket, which share their first byte.
+  static KeyOrder WithinBucket(const uint8_t* images) {
+    return KeyOrder(images, 0, true);
+  }
+  // Any images, from `key_start` (from 1) on.
+  static KeyOrder FromKeyStart(const uint8_t* images, int key_start) {
+    return KeyOrder(images,
+                    static_cast<size_t>(std::clamp(
+                        key_start - 1, 0, static_cast<int>(kImageLength))),
+                    false);
+  }
 
   int Compare(const SortEntry& a, const SortEntry& b) const {
-    if (offset_ == 0) {
+    // A partition meets its pivot's own image: no need to fetch it.
+    if (a.place() == b.place()) return 0;
+    if (within_bucket_) {
       if (a.first_word != b.first_word) {
         return a.first_word < b.first_word ? -1 : 1;
       }
-      if (a.second_word != b.second_word) {
-        return a.second_word < b.second_word ? -1 : 1;
-      }
-      // A partition meets its pivot's own image: no need to fetch it.
-      if (a.image == b.image) return 0;
-      return std::memcmp(a.image + kPrefixBytes, b.image + kPrefixBytes,
-                         kImageLength - kPrefixBytes);
+      const uint64_t a_bytes = a.second_word >> 32;
+      const uint64_t b_bytes = b.second_word >> 32;
+      if (a_bytes != b_bytes) return a_bytes < b_bytes ? -1 : 1;
     }
-    return std::memcmp(a.image + offset_, b.image + offset_,
-                       kImageLength - offset_);
+    return std::memcmp(ImageOf(images_, a) + offset_,
+                       ImageOf(images_, b) + offset_, kImageLength - offset_);
   }
   bool operator()(const SortEntry& a, const SortEntry& b) const {
     return Compare(a, b) < 0;
   }
 
  private:
+  KeyOrder(const uint8_t* images, size_t offset, bool within_bucket)
+      : images_(images),
+        offset_(within_bucket ? kPrefixBytes : offset),
+        within_bucket_(within_bucket) {}
+
+  const uint8_t* images_;
   size_t offset_;
+  bool within_bucket_;
 };
 
 void InsertionSort(SortEntry* array, int64_t first, int64_t last,
@@ -117,12 +132,12 @@ void SortRange(PseudoRandom& random, SortEntry* array, int64_t first,
 // For each value of one prefix byte, a count of entries or a place.
 using ByteCounts = std::array<int64_t, 256>;
 
-// Reads prefix byte `position` (from 0) of an entry out of its words.
+// Reads prefix byte `position` (1 to 12) of an entry out of its words.
 class PrefixByte {
  public:
   explicit PrefixByte(int position)
-      : word_(position < 8 ? &SortEntry::first_word : &SortEntry::second_word),
-        shift_(56 - 8 * (position % 8)) {}
+      : word_(position <= 8 ? &SortEntry::first_word : &SortEntry::second_word),
+        shift_(56 - 8 * ((position - 1) % 8)) {}
   uint8_t operator()(const SortEntry& entry) const {
     return static_cast<uint8_t>(entry.*word_ >> shift_);
   }
@@ -132,6 +147,9 @@ class PrefixByte {
   int shift_;
 };
 
+// The second word's image bytes, without the place.
+constexpr uint64_t kSecondWordBytes = ~uint64_t{0xffffffff};
+
 // Counts into `counts` the values of the first prefix byte, from
 // `position` on, in which the entries differ, and returns its position;
 // kPrefixBytes when their prefixes are all equal. A run of shared bytes
@@ -139,7 +157,7 @@ class PrefixByte {
 int CountFirstDifferingByte(const SortEntry* entries, int64_t size,
                             int position, ByteCounts& counts) {
   const uint64_t first_word = entries[0].first_word;
-  const uint64_t second_word = entries[0].second_word;
+  const uint64_t second_word = entries[0].second_word & kSecondWordBytes;
   for (;;) {
     counts.fill(0);
     const PrefixByte byte(position);
@@ -148,13 +166,14 @@ int CountFirstDifferingByte(const SortEntry* entries, int64_t size,
     for (int64_t i = 0; i < size; ++i) {
       ++counts[byte(entries[i])];
       first_differs |= entries[i].first_word ^ first_word;
-      second_differs |= entries[i].second_word ^ second_word;
+      second_differs |=
+          (entries[i].second_word & kSecondWordBytes) ^ second_word;
     }
     if (counts[byte(entries[0])] != size) return position;
     if (first_differs != 0) {
-      position = std::countl_zero(first_differs) / 8;
+      position = 1 + std::countl_zero(first_differs) / 8;
     } else if (second_differs != 0) {
-      position = 8 + std::countl_zero(second_differs) / 8;
+      position = 9 + std::countl_zero(second_differs) / 8;
     } else {
       return kPrefixBytes;
     }
@@ -176,8 +195,9 @@ ByteCounts Heads(const ByteCounts& counts) {
 // other and back, larger ones first partitioned in place.
 class RadixSorter {
  public:
-  RadixSorter(PseudoRandom& random, int64_t room)
+  RadixSorter(PseudoRandom& random, int64_t room, const uint8_t* images)
       : random_(random),
+        order_(KeyOrder::WithinBucket(images)),
         room_(std::make_unique_for_overwrite<SortEntry[]>(
             static_cast<size_t>(room))) {}
 
@@ -260,11 +280,12 @@ class RadixSorter {
 
   void CompareSort(SortEntry* entries, int64_t size) {
     if (size < 2) return;
-    SortRange(random_, entries, 0, size - 1, KeyOrder(1),
+    SortRange(random_, entries, 0, size - 1, order_,
               2 * BitWidth(static_cast<uint64_t>(size)));
   }
 
   PseudoRandom& random_;
+  KeyOrder order_;
   std::unique_ptr<SortEntry[]> room_;
 };
 
@@ -278,16 +299,17 @@ int64_t RandomPivot(PseudoRandom& random, int64_t first, int64_t last) {
 }
 
 void QuickSortRange(PseudoRandom& random, SortArray& array, int64_t first,
-                    int64_t last, int key_start) {
+                    int64_t last, int key_start, const uint8_t* images) {
   if (first >= last) return;
   const int budget = 2 * BitWidth(static_cast<uint64_t>(last - first + 1));
-  SortRange(random, array.data(), first, last, KeyOrder(key_start), budget);
+  SortRange(random, array.data(), first, last,
+            KeyOrder::FromKeyStart(images, key_start), budget);
 }
 
 void SortBucket(PseudoRandom& random, SortEntry* entries, int64_t size,
-                int position) {
+                int position, const uint8_t* images) {
   if (size < 2) return;
-  RadixSorter(random, std::min(size, kMovedEntries))
+  RadixSorter(random, std::min(size, kMovedEntries), images)
       .SortInPlace(entries, size, position);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -61,10 +62,12 @@ struct BaseName {
       : BaseName(LoadLittleEndian(image.data()),
                  LoadLittleEndian(image.data() + 4) >> 32) {}
 
-  // From the name an entry holds, its words high byte first.
-  explicit BaseName(const SortEntry& entry)
-      : BaseName(__builtin_bswap64(entry.first_word),
-                 __builtin_bswap64(entry.second_word) & 0xffffffff) {}
+  // From the name an entry of the bucket of `first_byte` holds, its words
+  // high byte first.
+  BaseName(uint8_t first_byte, const SortEntry& entry)
+      : BaseName((__builtin_bswap64(entry.first_word) << 8) | first_byte,
+                 (entry.first_word & 0xff) |
+                     (__builtin_bswap64(entry.second_word) & 0xffffff) << 8) {}
 
   // From the name's bytes 0 to 7 and 8 to 11, each first byte lowest.
   BaseName(uint64_t first_bytes, uint64_t last_bytes)
@@ -113,14 +116,25 @@ void TellPair(std::span<const uint8_t> image1, const BaseName& base1,
   found(pair);
 }
 
-// Writes what an entry shows of its image, the name and disk number, over
-// the start of `image`, whose other bytes stay zero.
-void ShowImage(const SortEntry& entry, CatalogImage& image) {
+// Writes the name and disk number of `member` over the start of `image`,
+// whose other bytes stay zero.
+void ShowImage(const SortedPairs::Member& member, CatalogImage& image) {
   static_assert(kFileNameField.offset == 0 &&
-                kDiskNumberField.offset + kDiskNumberField.length <= 16);
-  const std::array<uint8_t, 16> bytes = LeadingBytes(entry);
-  std::copy_n(bytes.begin(), kDiskNumberField.offset + kDiskNumberField.length,
-              image.begin());
+                kDiskNumberField.offset == kFileNameField.length);
+  const std::array<uint8_t, 13> bytes =
+      LeadingBytes(member.first_byte, *member.entry);
+  std::copy_n(bytes.begin(), kFileNameField.length, image.begin());
+  std::memcpy(image.data() + kDiskNumberField.offset, &member.disk_bytes,
+              sizeof member.disk_bytes);
+}
+
+// The disk number's bytes of an entry's image, as they lie.
+std::array<uint8_t, 2> DiskBytesOf(const uint8_t* images,
+                                   const SortEntry& entry) {
+  std::array<uint8_t, 2> bytes;
+  std::memcpy(bytes.data(), ImageOf(images, entry) + kDiskNumberField.offset,
+              bytes.size());
+  return bytes;
 }
 
 // Calls `found` for every pair of neighbours among `count` records and the
@@ -143,22 +157,46 @@ void ScanImages(int64_t count, NextImage next,
   }
 }
 
+// Pairs whose disk numbers are fetched ahead of the one read.
+constexpr size_t kDisksAhead = 16;
+
 // Runs of pairs written ahead of the next one put, for each thread.
 constexpr int kRunsPerThread = 3;
 
 }  // namespace
 
-void SortedPairs::Sorted(int place, std::span<const SortEntry> entries) {
+void SortedPairs::Sorted(int place, uint8_t first_byte,
+                         std::span<const SortEntry> entries,
+                         const uint8_t* images) {
   Bucket& bucket = buckets_[static_cast<size_t>(place)];
+  bucket.first_byte = first_byte;
   bucket.entries = entries;
+  bucket.first_disk = DiskBytesOf(images, entries.front());
+  bucket.last_disk = DiskBytesOf(images, entries.back());
   try {
-    BaseName previous(entries[0]);
+    BaseName previous(first_byte, entries[0]);
     for (size_t at = 1; at < entries.size(); ++at) {
-      const BaseName current(entries[at]);
+      const BaseName current(first_byte, entries[at]);
       if (current == previous) {
         bucket.second_of_pair.push_back(static_cast<int64_t>(at));
       }
       previous = current;
+    }
+    // The entries hold no disk number: it is read from the images while
+    // they are there, fetched ahead.
+    const std::vector<int64_t>& seconds = bucket.second_of_pair;
+    bucket.pair_disks.resize(2 * seconds.size());
+    for (size_t pair = 0; pair < seconds.size(); ++pair) {
+      if (pair + kDisksAhead < seconds.size()) {
+        const auto ahead = static_cast<size_t>(seconds[pair + kDisksAhead]);
+        __builtin_prefetch(ImageOf(images, entries[ahead - 1]) +
+                           kDiskNumberField.offset);
+        __builtin_prefetch(ImageOf(images, entries[ahead]) +
+                           kDiskNumberField.offset);
+      }
+      const auto second = static_cast<size_t>(seconds[pair]);
+      bucket.pair_disks[2 * pair] = DiskBytesOf(images, entries[second - 1]);
+      bucket.pair_disks[2 * pair + 1] = DiskBytesOf(images, entries[second]);
     }
   } catch (const std::bad_alloc&) {
     failed_ = true;
@@ -173,19 +211,22 @@ bool SortedPairs::Complete() const { return kept_.has_value() && !failed_; }
 
 int64_t SortedPairs::CountPairs() {
   int64_t pairs = 0;
-  const SortEntry* last = nullptr;
+  std::optional<Member> last;
   for (Bucket& bucket : buckets_) {
     bucket.first_pair = pairs;
     if (bucket.entries.empty()) continue;
-    const SortEntry& first = bucket.entries.front();
-    if (last != nullptr && BaseName(*last) == BaseName(first)) {
+    const Member first{bucket.first_byte, &bucket.entries.front(),
+                       bucket.first_disk};
+    if (last.has_value() && BaseName(last->first_byte, *last->entry) ==
+                                BaseName(first.first_byte, *first.entry)) {
       bucket.pairs_with_before = last;
       ++pairs;
     }
     pairs += static_cast<int64_t>(bucket.second_of_pair.size());
-    last = &bucket.entries.back();
+    last = Member{bucket.first_byte, &bucket.entries.back(), bucket.last_disk};
   }
-  if (last != nullptr && BaseName(*last) == BaseName(0, 0)) {
+  if (last.has_value() &&
+      BaseName(last->first_byte, *last->entry) == BaseName(0, 0)) {
     pairs_with_after_ = last;
     ++pairs;
   }
@@ -201,19 +242,25 @@ void SortedPairs::PairsOf(int64_t first, int64_t last, Tell tell) const {
   int64_t at = first;
   for (--bucket; bucket != buckets_.end() && at < last; ++bucket) {
     int64_t place = at - bucket->first_pair;
-    if (bucket->pairs_with_before != nullptr) {
+    if (bucket->pairs_with_before.has_value()) {
       if (place == 0) {
-        tell(*bucket->pairs_with_before, &bucket->entries.front());
+        const Member front{bucket->first_byte, &bucket->entries.front(),
+                           bucket->first_disk};
+        tell(*bucket->pairs_with_before, &front);
         if (++at == last) return;
       } else {
         --place;
       }
     }
     const std::vector<int64_t>& seconds = bucket->second_of_pair;
-    for (auto second = seconds.begin() + place;
-         second != seconds.end() && at < last; ++second, ++at) {
-      const auto entry = static_cast<size_t>(*second);
-      tell(bucket->entries[entry - 1], &bucket->entries[entry]);
+    for (auto pair = static_cast<size_t>(place);
+         pair < seconds.size() && at < last; ++pair, ++at) {
+      const auto entry = static_cast<size_t>(seconds[pair]);
+      const Member second{bucket->first_byte, &bucket->entries[entry],
+                          bucket->pair_disks[2 * pair + 1]};
+      tell(Member{bucket->first_byte, &bucket->entries[entry - 1],
+                  bucket->pair_disks[2 * pair]},
+           &second);
     }
   }
   if (at < last) tell(*pairs_with_after_, nullptr);
@@ -233,10 +280,10 @@ bool SortedPairs::PutLines(const PairRunOutput& lines) {
     const int64_t first = run * per_run;
     int64_t item = first;
     PairsOf(first, std::min(pairs, first + per_run),
-            [&](const SortEntry& entry1, const SortEntry* entry2) {
-              ShowImage(entry1, image1);
-              if (entry2 != nullptr) {
-                ShowImage(*entry2, image2);
+            [&](const Member& member1, const Member* member2) {
+              ShowImage(member1, image1);
+              if (member2 != nullptr) {
+                ShowImage(*member2, image2);
               } else {
                 image2.fill(0);
               }

@@ -61,7 +61,16 @@ struct PairRunOutput {
 // with the zero record after the last in catalogue order.
 class SortedPairs : public SortedBuckets {
  public:
-  void Sorted(int place, std::span<const SortEntry> entries) override;
+  // One record of a pair: the entry, the first byte of its bucket and the
+  // bytes of its disk number.
+  struct Member {
+    uint8_t first_byte;
+    const SortEntry* entry;
+    std::array<uint8_t, 2> disk_bytes;
+  };
+
+  void Sorted(int place, uint8_t first_byte, std::span<const SortEntry> entries,
+              const uint8_t* images) override;
   // Takes what the finished sort leaves.
   void Keep(SortedEntries sorted);
   // Whether the sort finished and every pair was kept: else the pairs must
@@ -76,13 +85,18 @@ class SortedPairs : public SortedBuckets {
 
  private:
   struct Bucket {
+    uint8_t first_byte = 0;
     std::span<const SortEntry> entries;
     // The places (from 0) of the bucket's entries that pair with the one
     // before them.
     std::vector<int64_t> second_of_pair;
+    // The disk numbers' bytes of each pair's two entries, in turn.
+    std::vector<std::array<uint8_t, 2>> pair_disks;
+    std::array<uint8_t, 2> first_disk{};  // of the first entry
+    std::array<uint8_t, 2> last_disk{};   // of the last entry
     // Where the bucket's first entry pairs with the last of the bucket
     // before it, that entry.
-    const SortEntry* pairs_with_before = nullptr;
+    std::optional<Member> pairs_with_before;
     int64_t first_pair = 0;  // the number (from 0) of its first pair
   };
   // Counts the pairs and finds those across buckets; returns the count.
@@ -93,7 +107,7 @@ class SortedPairs : public SortedBuckets {
 
   std::array<Bucket, 256> buckets_;
   // The last entry of all, where it pairs with the zero record after it.
-  const SortEntry* pairs_with_after_ = nullptr;
+  std::optional<Member> pairs_with_after_;
   std::atomic<bool> failed_ = false;
   std::optional<SortedEntries> kept_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -135,16 +136,19 @@ void ReadCatalogImages(FileTable& files, const CatalogBlocks& blocks,
   }
 }
 
-// Gathers the images of positions first to last - 1 into `output`.
-void WriteImages(const SortEntry* array, int64_t first, int64_t last,
-                 RecordBlockWriter& output) {
+// Gathers the images of `images` at positions first to last - 1 into
+// `output`.
+void WriteImages(const SortEntry* array, const uint8_t* images, int64_t first,
+                 int64_t last, RecordBlockWriter& output) {
   for (int64_t at = first; at < last; ++at) {
     // The images lie scattered over the catalogue: fetch ahead.
     if (at + kGatherAhead < last) {
-      __builtin_prefetch(array[at + kGatherAhead].image);
-      __builtin_prefetch(array[at + kGatherAhead].image + kImageLength - 1);
+      const uint8_t* ahead = ImageOf(images, array[at + kGatherAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + kImageLength - 1);
     }
-    output.Add(std::span<const uint8_t>(array[at].image, kImageLength));
+    output.Add(
+        std::span<const uint8_t>(ImageOf(images, array[at]), kImageLength));
   }
 }
 
@@ -191,7 +195,11 @@ SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
       fill[byte] += records;
     }
   }
+  // An entry's place among the images is 32 bits wide.
+  if (count > kMostSortEntries) throw std::bad_alloc();
   std::unique_ptr<SortEntry[]> array = RoomFor<SortEntry>(count);
+  const uint8_t* const images =
+      read_in != nullptr ? read_in.get() : view.bytes().data();
   const int threads = ThreadsForPass(files, count, /*reads=*/false);
   RunBlockPass(BlockPass{
       .blocks = blocks.blocks(),
@@ -200,8 +208,10 @@ SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
             ByteCounts& place = places[static_cast<size_t>(block)];
             const std::span<const uint8_t> bytes =
                 blocks.Bytes(static_cast<int>(block));
+            auto record = static_cast<uint32_t>(
+                blocks.FirstOf(static_cast<int>(block)) - 1);
             for (size_t at = 0; at < bytes.size(); at += kImageLength) {
-              array[place[bytes[at]]++] = MakeSortEntry(bytes.data() + at);
+              array[place[bytes[at]]++] = MakeSortEntry(images, record++);
             }
             return true;
           },
@@ -225,13 +235,14 @@ SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
             if (sizes[bucket] > 1) {
               PseudoRandom pivots = random;
               // Every image of a bucket has the same first byte.
-              SortBucket(pivots, array.get() + starts[bucket], sizes[bucket],
-                         1);
+              SortBucket(pivots, array.get() + starts[bucket], sizes[bucket], 1,
+                         images);
             }
             if (sorted != nullptr) {
-              sorted->Sorted(static_cast<int>(index),
+              sorted->Sorted(static_cast<int>(index), bucket,
                              {array.get() + starts[bucket],
-                              static_cast<size_t>(sizes[bucket])});
+                              static_cast<size_t>(sizes[bucket])},
+                             images);
             }
             return true;
           },
@@ -248,7 +259,8 @@ SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
             if (shown(index)) progress.Sorted();
             const uint8_t bucket = order[static_cast<size_t>(index)];
             const int64_t first = starts[bucket];
-            WriteImages(array.get(), first, first + sizes[bucket], output);
+            WriteImages(array.get(), images, first, first + sizes[bucket],
+                        output);
             output.Flush();
             files.StartWriteback(kOutputNumber);
             return true;

@@ -40,8 +40,12 @@ class SortedBuckets {
  public:
   virtual ~SortedBuckets() = default;
   // `place` is the bucket's place (from 0) in the order the buckets are
-  // written; empty buckets are not told.
-  virtual void Sorted(int place, std::span<const SortEntry> entries) = 0;
+  // written, `first_byte` the first byte its images share; empty buckets
+  // are not told. The entries' images, `images`, are there only during
+  // the call.
+  virtual void Sorted(int place, uint8_t first_byte,
+                      std::span<const SortEntry> entries,
+                      const uint8_t* images) = 0;
 };
 
 // The entries of a finished sort, held until it goes, so that what

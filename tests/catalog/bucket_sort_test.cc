@@ -56,9 +56,9 @@ const BucketCase kBuckets[] = {
     {"M?SYLL?", "AB"},
     // The first prefix word shared, then bytes at both ends of the
     // unsigned range.
-    {"MSAMENAM", std::string("\x00\x7f\x80\xff", 4)},
+    {"MSAMENAME", std::string("\x00\x7f\x80\xff", 4)},
     // The whole prefix shared: only the image past it orders them.
-    {"MSIXTEENSHAREDBY", "AB"},
+    {"MTHIRTEENBYTE", "AB"},
     // Every image the same.
     {std::string(kCatalogRecordLength, 'M'), "M"},
 };
@@ -73,24 +73,27 @@ TEST(SortBucket, SortsEveryBucketOfEverySizeOnTheWholeImage) {
       SCOPED_TRACE(bucket.pattern + " × " + std::to_string(size));
       const std::vector<CatalogImage> images =
           BucketImages(bucket, size, static_cast<unsigned>(size));
+      static_assert(sizeof(CatalogImage) == kCatalogRecordLength);
+      const uint8_t* const bytes = images.front().data();
       SortArray entries;
       entries.reserve(images.size());
-      for (const CatalogImage& image : images) {
-        entries.push_back(MakeSortEntry(image.data()));
+      for (size_t place = 0; place < images.size(); ++place) {
+        entries.push_back(MakeSortEntry(bytes, static_cast<uint32_t>(place)));
       }
       PseudoRandom random;
-      SortBucket(random, entries.data(), size, 1);
+      SortBucket(random, entries.data(), size, 1, bytes);
 
       // Every image once, in ascending order of its bytes.
-      std::vector<const uint8_t*> held;
-      for (const SortEntry& entry : entries) held.push_back(entry.image);
+      std::vector<uint32_t> held;
+      for (const SortEntry& entry : entries) held.push_back(entry.place());
       std::sort(held.begin(), held.end());
       EXPECT_TRUE(std::adjacent_find(held.begin(), held.end()) == held.end());
-      EXPECT_EQ(held.front(), images.front().data());
-      EXPECT_EQ(held.back(), images.back().data());
+      EXPECT_EQ(held.front(), 0u);
+      EXPECT_EQ(held.back(), static_cast<uint32_t>(size - 1));
       EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
-                                 [](const SortEntry& a, const SortEntry& b) {
-                                   return std::memcmp(a.image, b.image,
+                                 [&](const SortEntry& a, const SortEntry& b) {
+                                   return std::memcmp(ImageOf(bytes, a),
+                                                      ImageOf(bytes, b),
                                                       kCatalogRecordLength) < 0;
                                  }));
     }

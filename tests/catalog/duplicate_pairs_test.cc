@@ -181,6 +181,12 @@ TEST(SortedPairs, AreThoseOfAScanOfTheSortedCopy) {
       {MakeRecord("_..", 1), MakeRecord("XYZ", 1), MakeRecord("ABC", 2),
        MakeRecord("0AB", 3)},
       {MakeRecord(zeros, 1)},
+      // Two records in each bucket, each of a disk of its own: the pairs
+      // across buckets and with the zero record show the disks of a
+      // bucket's first and last record.
+      {MakeRecord("AAA", 1), MakeRecord("ABC", 2), MakeRecord("BAA", 3),
+       MakeRecord("BXY", 4), MakeRecord(zeros, 7),
+       MakeRecord(zeros.substr(0, 9) + "ABC", 8)},
       {MakeRecord("B.ZIP", 1), MakeRecord("A.ZIP", 1), MakeRecord("A.ARJ", 2)},
       {}};
   for (const std::vector<CatalogRecord>& records : catalogues) {

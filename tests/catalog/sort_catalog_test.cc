@@ -318,17 +318,30 @@ TEST(SortCatalog, ShowsOnlySortingForAnEmptyCatalogue) {
   EXPECT_EQ(ProgressOf(""), std::vector<std::string>{"SORTING             "});
 }
 
+// The entries of `images`, in their order.
+SortArray EntriesOf(const std::vector<CatalogImage>& images) {
+  static_assert(sizeof(CatalogImage) == kCatalogRecordLength);
+  SortArray array;
+  for (size_t place = 0; place < images.size(); ++place) {
+    array.push_back(
+        MakeSortEntry(images.front().data(), static_cast<uint32_t>(place)));
+  }
+  return array;
+}
+
 TEST(QuickSortRange, GathersAMillionIdenticalImagesWithoutDeepRecursion) {
-  CatalogImage image = MakeRecord("SAME.ZIP", 1).Encode();
-  SortArray array(1'000'000, MakeSortEntry(image.data()));
-  CatalogImage lower = MakeRecord("LOW.ZIP", 1).Encode();
-  array[500'000] = MakeSortEntry(lower.data());
+  const std::vector<CatalogImage> images = {MakeRecord("SAME.ZIP", 1).Encode(),
+                                            MakeRecord("LOW.ZIP", 1).Encode()};
+  const SortArray two = EntriesOf(images);
+  SortArray array(1'000'000, two[0]);
+  array[500'000] = two[1];
   PseudoRandom random;
-  QuickSortRange(random, array, 0, static_cast<int64_t>(array.size()) - 1, 1);
-  EXPECT_EQ(array.front().image, lower.data());
-  EXPECT_TRUE(std::all_of(
-      array.begin() + 1, array.end(),
-      [&](const SortEntry& entry) { return entry.image == image.data(); }));
+  QuickSortRange(random, array, 0, static_cast<int64_t>(array.size()) - 1, 1,
+                 images.front().data());
+  EXPECT_EQ(array.front().place(), 1u);
+  EXPECT_TRUE(
+      std::all_of(array.begin() + 1, array.end(),
+                  [](const SortEntry& entry) { return entry.place() == 0; }));
 }
 
 TEST(QuickSortRange, SortsOrderedReversedAndOrganPipeInputs) {
@@ -338,6 +351,7 @@ TEST(QuickSortRange, SortsOrderedReversedAndOrganPipeInputs) {
   for (int i = 0; i < kCount; ++i) {
     images[i] = MakeRecord("N" + std::to_string(100000 + i), 1).Encode();
   }
+  const SortArray entries = EntriesOf(images);
   std::vector<std::vector<int>> orders(3);
   for (int i = 0; i < kCount; ++i) {
     orders[0].push_back(i);
@@ -346,12 +360,12 @@ TEST(QuickSortRange, SortsOrderedReversedAndOrganPipeInputs) {
   }
   for (const std::vector<int>& order : orders) {
     SortArray array;
-    for (int i : order) array.push_back(MakeSortEntry(images[i].data()));
+    for (int i : order) array.push_back(entries[i]);
     PseudoRandom random;
-    QuickSortRange(random, array, 0, kCount - 1, 1);
+    QuickSortRange(random, array, 0, kCount - 1, 1, images.front().data());
     int misplaced = 0;
     for (int i = 0; i < kCount; ++i) {
-      if (array[i].image != images[i].data()) ++misplaced;
+      if (array[i].place() != static_cast<uint32_t>(i)) ++misplaced;
     }
     EXPECT_EQ(misplaced, 0);
   }
@@ -359,26 +373,24 @@ TEST(QuickSortRange, SortsOrderedReversedAndOrganPipeInputs) {
 
 TEST(QuickSortRange, SortsOnlyItsRangeAndComparesFromTheKeyStart) {
   // Keys from position 13 on: the disk number, low byte first.
-  std::vector<CatalogImage> images = {
+  const std::vector<CatalogImage> images = {
       MakeRecord("A", 3).Encode(), MakeRecord("D", 2).Encode(),
       MakeRecord("C", 1).Encode(), MakeRecord("B", 0).Encode(),
       MakeRecord("E", 4).Encode()};
-  SortArray array;
-  for (const CatalogImage& image : images) {
-    array.push_back(MakeSortEntry(image.data()));
-  }
+  SortArray array = EntriesOf(images);
+  const auto names = [&] {
+    std::string first_bytes;
+    for (const SortEntry& entry : array) {
+      first_bytes += static_cast<char>(images[entry.place()][0]);
+    }
+    return first_bytes;
+  };
   PseudoRandom random;
-  QuickSortRange(random, array, 1, 3, 13);
-  std::string names;
-  for (const SortEntry& entry : array)
-    names += static_cast<char>(entry.image[0]);
-  EXPECT_EQ(names, "ABCDE");
-  QuickSortRange(random, array, 4, 4, 1);
-  QuickSortRange(random, array, 3, 0, 1);
-  names.clear();
-  for (const SortEntry& entry : array)
-    names += static_cast<char>(entry.image[0]);
-  EXPECT_EQ(names, "ABCDE");
+  QuickSortRange(random, array, 1, 3, 13, images.front().data());
+  EXPECT_EQ(names(), "ABCDE");
+  QuickSortRange(random, array, 4, 4, 1, images.front().data());
+  QuickSortRange(random, array, 3, 0, 1, images.front().data());
+  EXPECT_EQ(names(), "ABCDE");
 }
 
 TEST(RandomPivot, DrawsEveryPositionOfTheRangeAndNoOther) {

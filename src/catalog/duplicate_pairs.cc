@@ -128,15 +128,6 @@ void ShowImage(const SortedPairs::Member& member, CatalogImage& image) {
               sizeof member.disk_bytes);
 }
 
-// The disk number's bytes of an entry's image, as they lie.
-std::array<uint8_t, 2> DiskBytesOf(const uint8_t* images,
-                                   const SortEntry& entry) {
-  std::array<uint8_t, 2> bytes;
-  std::memcpy(bytes.data(), ImageOf(images, entry) + kDiskNumberField.offset,
-              bytes.size());
-  return bytes;
-}
-
 // Calls `found` for every pair of neighbours among `count` records and the
 // zero record after them; `next` gives each record's bytes in turn, which
 // stay valid until the call after the next one.
@@ -157,22 +148,16 @@ void ScanImages(int64_t count, NextImage next,
   }
 }
 
-// Pairs whose disk numbers are fetched ahead of the one read.
-constexpr size_t kDisksAhead = 16;
-
 // Runs of pairs written ahead of the next one put, for each thread.
 constexpr int kRunsPerThread = 3;
 
 }  // namespace
 
 void SortedPairs::Sorted(int place, uint8_t first_byte,
-                         std::span<const SortEntry> entries,
-                         const uint8_t* images) {
+                         std::span<const SortEntry> entries) {
   Bucket& bucket = buckets_[static_cast<size_t>(place)];
   bucket.first_byte = first_byte;
   bucket.entries = entries;
-  bucket.first_disk = DiskBytesOf(images, entries.front());
-  bucket.last_disk = DiskBytesOf(images, entries.back());
   try {
     BaseName previous(first_byte, entries[0]);
     for (size_t at = 1; at < entries.size(); ++at) {
@@ -182,25 +167,40 @@ void SortedPairs::Sorted(int place, uint8_t first_byte,
       }
       previous = current;
     }
-    // The entries hold no disk number: it is read from the images while
-    // they are there, fetched ahead.
-    const std::vector<int64_t>& seconds = bucket.second_of_pair;
-    bucket.pair_disks.resize(2 * seconds.size());
-    for (size_t pair = 0; pair < seconds.size(); ++pair) {
-      if (pair + kDisksAhead < seconds.size()) {
-        const auto ahead = static_cast<size_t>(seconds[pair + kDisksAhead]);
-        __builtin_prefetch(ImageOf(images, entries[ahead - 1]) +
-                           kDiskNumberField.offset);
-        __builtin_prefetch(ImageOf(images, entries[ahead]) +
-                           kDiskNumberField.offset);
-      }
-      const auto second = static_cast<size_t>(seconds[pair]);
-      bucket.pair_disks[2 * pair] = DiskBytesOf(images, entries[second - 1]);
-      bucket.pair_disks[2 * pair + 1] = DiskBytesOf(images, entries[second]);
-    }
+    bucket.pair_disks.resize(2 * bucket.second_of_pair.size());
   } catch (const std::bad_alloc&) {
     failed_ = true;
+    bucket.second_of_pair.clear();
   }
+}
+
+void SortedPairs::Written(int place, int64_t first,
+                          std::span<const uint8_t> images) {
+  // The entries hold no disk number: it is taken from the images as they
+  // go out, and the one before a run's first is kept from the run before.
+  Bucket& bucket = buckets_[static_cast<size_t>(place)];
+  const int64_t count =
+      static_cast<int64_t>(images.size()) / kCatalogRecordLength;
+  if (count == 0) return;
+  const auto disk_at = [&](int64_t at) {
+    std::array<uint8_t, 2> bytes;
+    std::memcpy(bytes.data(),
+                images.data() + (at - first) * kCatalogRecordLength +
+                    kDiskNumberField.offset,
+                bytes.size());
+    return bytes;
+  };
+  if (first == 0) bucket.first_disk = disk_at(0);
+  const std::vector<int64_t>& seconds = bucket.second_of_pair;
+  for (; bucket.disks_taken < seconds.size() &&
+         seconds[bucket.disks_taken] < first + count;
+       ++bucket.disks_taken) {
+    const int64_t second = seconds[bucket.disks_taken];
+    bucket.pair_disks[2 * bucket.disks_taken] =
+        second > first ? disk_at(second - 1) : bucket.last_disk;
+    bucket.pair_disks[2 * bucket.disks_taken + 1] = disk_at(second);
+  }
+  bucket.last_disk = disk_at(first + count - 1);
 }
 
 void SortedPairs::Keep(SortedEntries sorted) {

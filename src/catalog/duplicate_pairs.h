@@ -69,8 +69,10 @@ class SortedPairs : public SortedBuckets {
     std::array<uint8_t, 2> disk_bytes;
   };
 
-  void Sorted(int place, uint8_t first_byte, std::span<const SortEntry> entries,
-              const uint8_t* images) override;
+  void Sorted(int place, uint8_t first_byte,
+              std::span<const SortEntry> entries) override;
+  void Written(int place, int64_t first,
+               std::span<const uint8_t> images) override;
   // Takes what the finished sort leaves.
   void Keep(SortedEntries sorted);
   // Whether the sort finished and every pair was kept: else the pairs must
@@ -93,7 +95,9 @@ class SortedPairs : public SortedBuckets {
     // The disk numbers' bytes of each pair's two entries, in turn.
     std::vector<std::array<uint8_t, 2>> pair_disks;
     std::array<uint8_t, 2> first_disk{};  // of the first entry
-    std::array<uint8_t, 2> last_disk{};   // of the last entry
+    // Of the last entry, once all are written; of the last written before.
+    std::array<uint8_t, 2> last_disk{};
+    size_t disks_taken = 0;  // the pairs whose disk numbers are in
     // Where the bucket's first entry pairs with the last of the bucket
     // before it, that entry.
     std::optional<Member> pairs_with_before;

@@ -10,6 +10,7 @@ RecordBlockWriter::RecordBlockWriter(FileTable& files, int number,
                                      int record_length)
     : files_(files),
       number_(number),
+      record_length_(static_cast<size_t>(record_length)),
       block_(std::max(kRecordBlockBytes, static_cast<size_t>(record_length)) /
              static_cast<size_t>(record_length) *
              static_cast<size_t>(record_length)) {}

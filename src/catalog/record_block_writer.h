@@ -27,10 +27,17 @@ class RecordBlockWriter {
   // Appends the records gathered so far. Records still gathered when the
   // writer goes away are never written, so a caller flushes at the end.
   void Flush();
+  // The records gathered and not yet appended.
+  std::span<const uint8_t> gathered() const { return {block_.data(), used_}; }
+  // How many more records fit before the block is full.
+  size_t records_free() const {
+    return (block_.size() - used_) / record_length_;
+  }
 
  private:
   FileTable& files_;
   int number_;
+  size_t record_length_;
   std::vector<uint8_t> block_;
   size_t used_ = 0;
 };

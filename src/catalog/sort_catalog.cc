@@ -137,18 +137,31 @@ void ReadCatalogImages(FileTable& files, const CatalogBlocks& blocks,
 }
 
 // Gathers the images of `images` at positions first to last - 1 into
-// `output`.
+// `output`, the bucket at `place` of the order, and tells `sorted` of each
+// run of them before it goes out.
 void WriteImages(const SortEntry* array, const uint8_t* images, int64_t first,
-                 int64_t last, RecordBlockWriter& output) {
-  for (int64_t at = first; at < last; ++at) {
-    // The images lie scattered over the catalogue: fetch ahead.
-    if (at + kGatherAhead < last) {
-      const uint8_t* ahead = ImageOf(images, array[at + kGatherAhead]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + kImageLength - 1);
+                 int64_t last, int place, RecordBlockWriter& output,
+                 SortedBuckets* sorted) {
+  for (int64_t at = first; at < last;) {
+    if (output.records_free() == 0) output.Flush();
+    const int64_t run_first = at;
+    const size_t run_start = output.gathered().size();
+    const int64_t run_end =
+        std::min(last, at + static_cast<int64_t>(output.records_free()));
+    for (; at < run_end; ++at) {
+      // The images lie scattered over the catalogue: fetch ahead.
+      if (at + kGatherAhead < last) {
+        const uint8_t* ahead = ImageOf(images, array[at + kGatherAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + kImageLength - 1);
+      }
+      output.Add(
+          std::span<const uint8_t>(ImageOf(images, array[at]), kImageLength));
     }
-    output.Add(
-        std::span<const uint8_t>(ImageOf(images, array[at]), kImageLength));
+    if (sorted != nullptr) {
+      sorted->Written(place, run_first - first,
+                      output.gathered().subspan(run_start));
+    }
   }
 }
 
@@ -241,8 +254,7 @@ SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
             if (sorted != nullptr) {
               sorted->Sorted(static_cast<int>(index), bucket,
                              {array.get() + starts[bucket],
-                              static_cast<size_t>(sizes[bucket])},
-                             images);
+                              static_cast<size_t>(sizes[bucket])});
             }
             return true;
           },
@@ -260,7 +272,7 @@ SortedEntries SortCatalog(FileTable& files, const PseudoRandom& random,
             const uint8_t bucket = order[static_cast<size_t>(index)];
             const int64_t first = starts[bucket];
             WriteImages(array.get(), images, first, first + sizes[bucket],
-                        output);
+                        static_cast<int>(index), output, sorted);
             output.Flush();
             files.StartWriteback(kOutputNumber);
             return true;

@@ -35,17 +35,21 @@ class NoSortProgress : public SortProgress {
 };
 
 // Hears each bucket of the sort once its entries are in order, on the
-// thread that sorted it, several buckets at once. Raises nothing.
+// thread that sorted it, several buckets at once, and then its images as
+// they are written, on the calling thread. Raises nothing.
 class SortedBuckets {
  public:
   virtual ~SortedBuckets() = default;
   // `place` is the bucket's place (from 0) in the order the buckets are
   // written, `first_byte` the first byte its images share; empty buckets
-  // are not told. The entries' images, `images`, are there only during
-  // the call.
+  // are not told.
   virtual void Sorted(int place, uint8_t first_byte,
-                      std::span<const SortEntry> entries,
-                      const uint8_t* images) = 0;
+                      std::span<const SortEntry> entries) = 0;
+  // The bucket's sorted images from its `first` (from 0) on, whole, as they
+  // go out, run after run in order once the bucket was Sorted; there only
+  // during the call.
+  virtual void Written(int place, int64_t first,
+                       std::span<const uint8_t> images) = 0;
 };
 
 // The entries of a finished sort, held until it goes, so that what

@@ -173,8 +173,15 @@ TEST(SortedPairs, AreThoseOfAScanOfTheSortedCopy) {
     if (record.file_name[0] >= '!') last_is_zero.push_back(record);
   }
   last_is_zero.push_back(MakeRecord(zeros, 5));
+  // One name on many disks: a pair across the runs in which the sorted
+  // copy is written.
+  std::vector<CatalogRecord> one_name;
+  for (int16_t disk = 0; disk < 5000; ++disk) {
+    one_name.push_back(MakeRecord("SAME.ZIP", disk));
+  }
   const std::vector<std::vector<CatalogRecord>> catalogues = {
       mixed,
+      one_name,
       last_is_zero,
       {MakeRecord("ABC", 1)},
       // Names of three characters in four buckets: three pairs across.

@@ -1,15 +1,14 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <new>
+#include <csignal>
 #include <string>
-#include <system_error>
-#include <thread>
 
-#include "platform/base/helper_thread.h"
 #include "platform/base/host_errors.h"
 #include "platform/base/numbered_error.h"
 #include "platform/base/whole_transfer.h"
@@ -18,26 +17,76 @@
 namespace vorplex {
 namespace {
 
-// Makes the last close of a file on a thread of its own, so that freeing a
-// large file's blocks (and, on a disk mounted to discard them, the discard)
-// leaves the program's path. One close is in hand at a time; it is waited
-// for before the next and when the closer goes.
+// Makes the last close of a large file in a short-lived process of its own,
+// so that freeing the file's blocks (and, on a disk mounted to discard them,
+// the discard) leaves the program's path, its end included: a thread's close
+// would hold up the program's exit. The child holds nothing but the file,
+// runs no handler and ends as soon as the file is freed; it is reaped
+// without waiting at the next close and when the closer goes. Where no
+// process can be started, the file is closed at once.
 class CloserApart {
  public:
   void Close(int fd) {
-    if (thread_.joinable()) thread_.join();
-    try {
-      thread_ =
-          StartHelperThread([fd](const std::stop_token&) { ::close(fd); });
-    } catch (const std::system_error&) {
-      ::close(fd);
-    } catch (const std::bad_alloc&) {
+    Reap();
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || info.st_size < kClosedApart ||
+        !CloseInChild(fd)) {
       ::close(fd);
     }
   }
+  ~CloserApart() { Reap(); }
+  CloserApart() = default;
+  CloserApart(const CloserApart&) = delete;
+  CloserApart& operator=(const CloserApart&) = delete;
 
  private:
-  std::jthread thread_;
+  // Files smaller than this are freed quicker than a process starts.
+  static constexpr off_t kClosedApart = off_t{16} << 20;
+
+  bool CloseInChild(int fd) {
+    int let_go[2];
+    if (::pipe2(let_go, O_CLOEXEC) != 0) return false;
+    // No handler of the program may run in the child.
+    sigset_t every_signal;
+    sigset_t before;
+    ::sigfillset(&every_signal);
+    ::pthread_sigmask(SIG_SETMASK, &every_signal, &before);
+    const pid_t child = ::fork();
+    if (child == 0) HoldUntilLetGo(fd, let_go[0]);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::close(let_go[0]);
+    if (child < 0) {
+      ::close(let_go[1]);
+      return false;
+    }
+    // The program lets go first, so that the child's close is the last.
+    ::close(fd);
+    ::close(let_go[1]);
+    child_ = child;
+    return true;
+  }
+
+  // The child: closes every other descriptor, waits for the program to
+  // close the file and the pipe, then closes the file. Only calls that are
+  // safe after a fork of a program with threads.
+  [[noreturn]] static void HoldUntilLetGo(int fd, int let_go) {
+    const auto low = static_cast<unsigned>(std::min(fd, let_go));
+    const auto high = static_cast<unsigned>(std::max(fd, let_go));
+    if (low > 0) ::close_range(0, low - 1, 0);
+    if (high > low + 1) ::close_range(low + 1, high - 1, 0);
+    ::close_range(high + 1, ~0U, 0);
+    char byte;
+    while (::read(let_go, &byte, 1) > 0) {
+    }
+    ::close(fd);
+    ::_exit(0);
+  }
+
+  void Reap() {
+    if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) != 0) child_ = 0;
+  }
+
+  pid_t child_ = 0;
 };
 
 class PosixHostFiles : public HostFiles {

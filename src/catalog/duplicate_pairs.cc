@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -24,14 +25,21 @@ constexpr char kArjNote[] = "POSSIBLE ARJ FILE";
 static_assert(kLongestPairNote == kArjNote &&
               sizeof kSameDiskNote <= sizeof kArjNote);
 
-// Reads the eight bytes at `bytes` with the first one lowest.
-uint64_t LoadLittleEndian(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
-  }
-  return word;
+// The name's twelve bytes as a sort entry holds them: bytes 0 to 7 and 8 to
+// 11 as words, the first byte highest.
+struct NameWords {
+  uint64_t leading;
+  uint64_t trailing;  // below 2^32
+};
+
+NameWords WordsOf(std::span<const uint8_t> image) {
+  static_assert(kFileNameField.offset == 0 && kFileNameField.length == 12);
+  return {LoadBigEndian(image.data()),
+          LoadBigEndian(image.data() + 4) & 0xffffffff};
+}
+
+NameWords WordsOf(const SortEntry& entry) {
+  return {entry.first_word, entry.second_word >> 32};
 }
 
 // The high bit of each byte of `word` that is not a blank.
@@ -42,51 +50,100 @@ constexpr uint64_t NonBlankBytes(uint64_t word) {
   return (((other & kLowBits) + kLowBits) | other) & ~kLowBits;
 }
 
-// The bytes below `length` of an eight-byte word, `length` up to 8.
-constexpr uint64_t FirstBytes(size_t length) {
-  return length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+// The length of the name with its trailing blanks left off, without a
+// branch.
+size_t TrimmedLength(const NameWords& name) {
+  // The zero bytes above the trailing word's four are not blanks, so at
+  // most four of its bytes count; the leading word's count only after all
+  // four. A mark above the leading word's stands for its eight blanks.
+  const auto trailing_blanks =
+      static_cast<size_t>(std::countr_zero(NonBlankBytes(name.trailing))) / 8;
+  const auto leading_blanks =
+      static_cast<size_t>(std::countr_zero(NonBlankBytes(name.leading) >> 7 |
+                                           uint64_t{1} << 63) +
+                          1) /
+      8;
+  return kFileNameField.length - trailing_blanks -
+         leading_blanks * (trailing_blanks / 4);
 }
 
-// The name without its last three characters; a name of fewer than three
-// characters (trailing blanks left off) is its own base name. The twelve
-// bytes of the name are held as two words, so that two base names compare
-// without a call.
-struct BaseName {
-  uint64_t low;   // the name's bytes 0 to 7
-  uint64_t high;  // its bytes 8 to 11, above them four blanks
-  size_t length;
-  uint8_t after;  // the character after the base
-
-  explicit BaseName(std::span<const uint8_t> image)
-      : BaseName(LoadLittleEndian(image.data()),
-                 LoadLittleEndian(image.data() + 4) >> 32) {}
-
-  // From the name an entry holds, its words high byte first.
-  explicit BaseName(const SortEntry& entry)
-      : BaseName(__builtin_bswap64(entry.first_word),
-                 __builtin_bswap64(entry.second_word) & 0xffffffff) {}
-
-  // From the name's bytes 0 to 7 and 8 to 11, each first byte lowest.
-  BaseName(uint64_t first_bytes, uint64_t last_bytes)
-      : low(first_bytes), high(last_bytes | uint64_t{0x20202020} << 32) {
-    static_assert(kFileNameField.offset == 0 && kFileNameField.length == 12);
-    size_t trimmed = 0;
-    if (const uint64_t marks = NonBlankBytes(high); marks != 0) {
-      trimmed = 8 + static_cast<size_t>(std::bit_width(marks)) / 8;
-    } else if (const uint64_t marks_low = NonBlankBytes(low); marks_low != 0) {
-      trimmed = static_cast<size_t>(std::bit_width(marks_low)) / 8;
+// The masks of the first `length` bytes of a name's two words.
+struct BaseMasks {
+  std::array<uint64_t, 10> leading;
+  std::array<uint64_t, 10> trailing;
+};
+constexpr BaseMasks kBaseMasks = [] {
+  BaseMasks masks{};
+  for (size_t length = 0; length < 10; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      if (at < 8) {
+        masks.leading[length] |= uint64_t{0xff} << (56 - 8 * at);
+      } else {
+        masks.trailing[length] |= uint64_t{0xff} << (24 - 8 * (at - 8));
+      }
     }
-    length = trimmed < 3 ? trimmed : trimmed - 3;
-    after = static_cast<uint8_t>(length < 8 ? low >> (8 * length)
-                                            : high >> (8 * (length - 8)));
+  }
+  return masks;
+}();
+
+// The name without its last three characters; a name of fewer than three
+// characters (trailing blanks left off) is its own base name. Two names
+// pair where their base names are equal.
+class BaseName {
+ public:
+  explicit BaseName(const NameWords& name) {
+    const size_t trimmed = TrimmedLength(name);
+    const size_t length = trimmed - 3 * static_cast<size_t>(trimmed >= 3);
+    leading_ = name.leading & kBaseMasks.leading[length];
+    trailing_and_length_ =
+        (name.trailing & kBaseMasks.trailing[length]) | uint64_t{length} << 32;
+  }
+
+  size_t length() const { return trailing_and_length_ >> 32; }
+  // The character of `name`, whose base this is, after the base.
+  uint8_t After(const NameWords& name) const {
+    const size_t at = length();
+    return static_cast<uint8_t>(at < 8 ? name.leading >> (56 - 8 * at)
+                                       : name.trailing >> (88 - 8 * at));
   }
 
   bool operator==(const BaseName& other) const {
-    return length == other.length &&
-           ((low ^ other.low) & FirstBytes(length)) == 0 &&
-           ((high ^ other.high) & FirstBytes(length > 8 ? length - 8 : 0)) == 0;
+    return ((leading_ ^ other.leading_) |
+            (trailing_and_length_ ^ other.trailing_and_length_)) == 0;
   }
+
+ private:
+  uint64_t leading_;              // the base's bytes, zero past its end
+  uint64_t trailing_and_length_;  // the same of bytes 8 to 11; the length
 };
+static_assert(kFileNameField.length - 3 < 10);
+
+// The notes of a pair, by their numbers, which fit in kNoteBits.
+enum PairNoteNumber : uint8_t { kNoNote, kSameDisk, kArj };
+constexpr std::array<std::string_view, 3> kPairNotes = {"", kSameDiskNote,
+                                                        kArjNote};
+constexpr int kNoteBits = 2;
+
+// The note of two names that pair, with their shared base name and whether
+// their disk numbers agree.
+PairNoteNumber PairNote(const NameWords& name1, const NameWords& name2,
+                        const BaseName& base, bool same_disk) {
+  if (same_disk) return kSameDisk;
+  if (base.After(name1) == 'A' && base.After(name2) == 'A') return kArj;
+  return kNoNote;
+}
+
+// The note of the pair of entries `entry1` and `entry2`, which pair.
+PairNoteNumber PairNote(const SortEntry& entry1, const SortEntry& entry2) {
+  static_assert(kDiskNumberField.offset == 12 && kDiskNumberField.length == 2);
+  constexpr uint64_t kDiskBits = 0xffff0000;
+  const NameWords name1 = WordsOf(entry1);
+  return PairNote(name1, WordsOf(entry2), BaseName(name1),
+                  ((entry1.second_word ^ entry2.second_word) & kDiskBits) == 0);
+}
+
+// The entry of the zero record after the last.
+constexpr SortEntry kZeroEntry{0, 0, nullptr};
 
 CatalogImage ImageOf(std::span<const uint8_t> bytes) {
   CatalogImage image;
@@ -94,33 +151,17 @@ CatalogImage ImageOf(std::span<const uint8_t> bytes) {
   return image;
 }
 
-std::string_view PairNote(const CatalogRecord& first, const BaseName& base1,
-                          const CatalogRecord& second, const BaseName& base2) {
-  if (first.disk_number == second.disk_number) return kSameDiskNote;
-  if (base1.after == 'A' && base2.after == 'A') return kArjNote;
-  return {};
-}
-
 // Tells `found` of the pair of neighbours at `image1` and `image2`, whose
 // base names agree, copied and decoded into `pair`.
-void TellPair(std::span<const uint8_t> image1, const BaseName& base1,
-              std::span<const uint8_t> image2, const BaseName& base2,
-              DuplicatePair& pair,
+void TellPair(std::span<const uint8_t> image1, const NameWords& name1,
+              std::span<const uint8_t> image2, const NameWords& name2,
+              const BaseName& base, DuplicatePair& pair,
               const std::function<void(const DuplicatePair&)>& found) {
   pair.first = CatalogRecord::Decode(ImageOf(image1));
   pair.second = CatalogRecord::Decode(ImageOf(image2));
-  pair.note = PairNote(pair.first, base1, pair.second, base2);
+  pair.note = kPairNotes[PairNote(
+      name1, name2, base, pair.first.disk_number == pair.second.disk_number)];
   found(pair);
-}
-
-// Writes what an entry shows of its image, the name and disk number, over
-// the start of `image`, whose other bytes stay zero.
-void ShowImage(const SortEntry& entry, CatalogImage& image) {
-  static_assert(kFileNameField.offset == 0 &&
-                kDiskNumberField.offset + kDiskNumberField.length <= 16);
-  const std::array<uint8_t, 16> bytes = LeadingBytes(entry);
-  std::copy_n(bytes.begin(), kDiskNumberField.offset + kDiskNumberField.length,
-              image.begin());
 }
 
 // Calls `found` for every pair of neighbours among `count` records and the
@@ -133,12 +174,17 @@ void ScanImages(int64_t count, NextImage next,
   // name is found once.
   DuplicatePair pair;
   std::span<const uint8_t> image1 = next();
-  BaseName base1(image1);
+  NameWords name1 = WordsOf(image1);
+  BaseName base1(name1);
   for (int64_t record = 1; record <= count; ++record) {
     const std::span<const uint8_t> image2 = next();
-    const BaseName base2(image2);
-    if (base1 == base2) TellPair(image1, base1, image2, base2, pair, found);
+    const NameWords name2 = WordsOf(image2);
+    const BaseName base2(name2);
+    if (base1 == base2) {
+      TellPair(image1, name1, image2, name2, base1, pair, found);
+    }
     image1 = image2;
+    name1 = name2;
     base1 = base2;
   }
 }
@@ -146,19 +192,45 @@ void ScanImages(int64_t count, NextImage next,
 // Runs of pairs written ahead of the next one put, for each thread.
 constexpr int kRunsPerThread = 3;
 
+// Entries whose pairs are gathered without a branch before they join the
+// bucket's.
+constexpr size_t kFindRoom = 256;
+// Pairs ahead of the one written whose entries are fetched.
+constexpr ptrdiff_t kFetchAhead = 16;
+
+// Writes at `found` the places (from 0) of the entries `from` to `to` - 1
+// that pair with the one before them, and returns how many;
+// `previous` is the base name of the entry before `from`, and becomes that
+// of the entry `to` - 1.
+size_t FindPairs(std::span<const SortEntry> entries, size_t from, size_t to,
+                 BaseName& previous, uint64_t* found) {
+  size_t count = 0;
+  for (size_t at = from; at < to; ++at) {
+    const BaseName current(WordsOf(entries[at]));
+    found[count] = at;
+    count += static_cast<size_t>(current == previous);
+    previous = current;
+  }
+  return count;
+}
+
 }  // namespace
 
 void SortedPairs::Sorted(int place, std::span<const SortEntry> entries) {
   Bucket& bucket = buckets_[static_cast<size_t>(place)];
   bucket.entries = entries;
   try {
-    BaseName previous(entries[0]);
-    for (size_t at = 1; at < entries.size(); ++at) {
-      const BaseName current(entries[at]);
-      if (current == previous) {
-        bucket.second_of_pair.push_back(static_cast<int64_t>(at));
+    std::array<uint64_t, kFindRoom> found;
+    BaseName previous(WordsOf(entries[0]));
+    for (size_t from = 1; from < entries.size(); from += found.size()) {
+      const size_t count = FindPairs(
+          entries, from, std::min(entries.size(), from + found.size()),
+          previous, found.data());
+      for (const uint64_t second : std::span(found).first(count)) {
+        bucket.pairs.push_back(second << kNoteBits |
+                               static_cast<uint64_t>(PairNote(
+                                   entries[second - 1], entries[second])));
       }
-      previous = current;
     }
   } catch (const std::bad_alloc&) {
     failed_ = true;
@@ -178,15 +250,19 @@ int64_t SortedPairs::CountPairs() {
     bucket.first_pair = pairs;
     if (bucket.entries.empty()) continue;
     const SortEntry& first = bucket.entries.front();
-    if (last != nullptr && BaseName(*last) == BaseName(first)) {
+    if (last != nullptr &&
+        BaseName(WordsOf(*last)) == BaseName(WordsOf(first))) {
       bucket.pairs_with_before = last;
+      bucket.note_with_before = PairNote(*last, first);
       ++pairs;
     }
-    pairs += static_cast<int64_t>(bucket.second_of_pair.size());
+    pairs += static_cast<int64_t>(bucket.pairs.size());
     last = &bucket.entries.back();
   }
-  if (last != nullptr && BaseName(*last) == BaseName(0, 0)) {
+  if (last != nullptr &&
+      BaseName(WordsOf(*last)) == BaseName(WordsOf(kZeroEntry))) {
     pairs_with_after_ = last;
+    note_with_after_ = PairNote(*last, kZeroEntry);
     ++pairs;
   }
   return pairs;
@@ -203,20 +279,33 @@ void SortedPairs::PairsOf(int64_t first, int64_t last, Tell tell) const {
     int64_t place = at - bucket->first_pair;
     if (bucket->pairs_with_before != nullptr) {
       if (place == 0) {
-        tell(*bucket->pairs_with_before, &bucket->entries.front());
+        tell(*bucket->pairs_with_before, bucket->entries.front(),
+             static_cast<PairNoteNumber>(bucket->note_with_before));
         if (++at == last) return;
       } else {
         --place;
       }
     }
-    const std::vector<int64_t>& seconds = bucket->second_of_pair;
-    for (auto second = seconds.begin() + place;
-         second != seconds.end() && at < last; ++second, ++at) {
-      const auto entry = static_cast<size_t>(*second);
-      tell(bucket->entries[entry - 1], &bucket->entries[entry]);
+    // The entries are long out of the cache: those of the pairs ahead are
+    // fetched while this one is written.
+    const SortEntry* const entries = bucket->entries.data();
+    const std::vector<uint64_t>& pairs = bucket->pairs;
+    for (auto pair = pairs.begin() + place; pair != pairs.end() && at < last;
+         ++pair, ++at) {
+      if (pairs.end() - pair > kFetchAhead) {
+        const SortEntry* ahead = entries + (pair[kFetchAhead] >> kNoteBits);
+        __builtin_prefetch(ahead - 1);
+        __builtin_prefetch(&ahead->image);
+      }
+      const uint64_t second = *pair >> kNoteBits;
+      tell(entries[second - 1], entries[second],
+           static_cast<PairNoteNumber>(*pair & ((1 << kNoteBits) - 1)));
     }
   }
-  if (at < last) tell(*pairs_with_after_, nullptr);
+  if (at < last) {
+    tell(*pairs_with_after_, kZeroEntry,
+         static_cast<PairNoteNumber>(note_with_after_));
+  }
 }
 
 bool SortedPairs::PutLines(const PairRunOutput& lines) {
@@ -225,27 +314,21 @@ bool SortedPairs::PutLines(const PairRunOutput& lines) {
   const int64_t per_run = std::max<int64_t>(1, lines.run_pairs);
   const int64_t runs = (pairs - 1) / per_run + 1;
   const size_t out_room = static_cast<size_t>(per_run) * lines.room_per_pair;
-  // Writes the lines of run `run` at `out` and returns their end.
+  // Writes the lines of run `run` at `out` and returns their end. The
+  // records of a pair hold only the name and disk number of its entries.
   const auto write_run = [&](int64_t run, char* out) {
     DuplicatePair pair;
-    CatalogImage image1{};
-    CatalogImage image2{};
     const int64_t first = run * per_run;
     int64_t item = first;
-    PairsOf(first, std::min(pairs, first + per_run),
-            [&](const SortEntry& entry1, const SortEntry* entry2) {
-              ShowImage(entry1, image1);
-              if (entry2 != nullptr) {
-                ShowImage(*entry2, image2);
-              } else {
-                image2.fill(0);
-              }
-              pair.first = CatalogRecord::Decode(image1);
-              pair.second = CatalogRecord::Decode(image2);
-              pair.note = PairNote(pair.first, BaseName(image1), pair.second,
-                                   BaseName(image2));
-              out = lines.write(out, ++item, pair);
-            });
+    PairsOf(
+        first, std::min(pairs, first + per_run),
+        [&](const SortEntry& entry1, const SortEntry& entry2,
+            PairNoteNumber note) {
+          pair.first.DecodeLeadingWords(entry1.first_word, entry1.second_word);
+          pair.second.DecodeLeadingWords(entry2.first_word, entry2.second_word);
+          pair.note = kPairNotes[note];
+          out = lines.write(out, ++item, pair);
+        });
     return out;
   };
   const auto put = [&](const char* start, const char* end) {

@@ -77,12 +77,13 @@ class SortedPairs : public SortedBuckets {
  private:
   struct Bucket {
     std::span<const SortEntry> entries;
-    // The places (from 0) of the bucket's entries that pair with the one
-    // before them.
-    std::vector<int64_t> second_of_pair;
+    // Each entry of the bucket that pairs with the one before it: its place
+    // (from 0) above the number of the pair's note.
+    std::vector<uint64_t> pairs;
     // Where the bucket's first entry pairs with the last of the bucket
-    // before it, that entry.
+    // before it, that entry, and the number of the pair's note.
     const SortEntry* pairs_with_before = nullptr;
+    uint8_t note_with_before = 0;
     int64_t first_pair = 0;  // the number (from 0) of its first pair
   };
   // Counts the pairs and finds those across buckets; returns the count.
@@ -94,6 +95,7 @@ class SortedPairs : public SortedBuckets {
   std::array<Bucket, 256> buckets_;
   // The last entry of all, where it pairs with the zero record after it.
   const SortEntry* pairs_with_after_ = nullptr;
+  uint8_t note_with_after_ = 0;
   std::atomic<bool> failed_ = false;
   std::optional<SortedEntries> kept_;
 };

@@ -98,15 +98,7 @@ class BaseName {
     trailing_and_length_ =
         (name.trailing & kBaseMasks.trailing[length]) | uint64_t{length} << 32;
   }
-
   size_t length() const { return trailing_and_length_ >> 32; }
-  // The character of `name`, whose base this is, after the base.
-  uint8_t After(const NameWords& name) const {
-    const size_t at = length();
-    return static_cast<uint8_t>(at < 8 ? name.leading >> (56 - 8 * at)
-                                       : name.trailing >> (88 - 8 * at));
-  }
-
   bool operator==(const BaseName& other) const {
     return ((leading_ ^ other.leading_) |
             (trailing_and_length_ ^ other.trailing_and_length_)) == 0;
@@ -118,27 +110,35 @@ class BaseName {
 };
 static_assert(kFileNameField.length - 3 < 10);
 
+// The character at `at` (below 10) of `name`.
+uint8_t CharacterAt(const NameWords& name, size_t at) {
+  return static_cast<uint8_t>(at < 8 ? name.leading >> (56 - 8 * at)
+                                     : name.trailing >> (88 - 8 * at));
+}
+
 // The notes of a pair, by their numbers, which fit in kNoteBits.
-enum PairNoteNumber : uint8_t { kNoNote, kSameDisk, kArj };
+enum PairNoteNumber : uint8_t { kNoNote = 0, kSameDisk = 1, kArj = 2 };
 constexpr std::array<std::string_view, 3> kPairNotes = {"", kSameDiskNote,
                                                         kArjNote};
 constexpr int kNoteBits = 2;
 
-// The note of two names that pair, with their shared base name and whether
-// their disk numbers agree.
+// The note of two names that pair, whose base names are `length`
+// characters long, and whose disk numbers agree or not; without a branch.
 PairNoteNumber PairNote(const NameWords& name1, const NameWords& name2,
-                        const BaseName& base, bool same_disk) {
-  if (same_disk) return kSameDisk;
-  if (base.After(name1) == 'A' && base.After(name2) == 'A') return kArj;
-  return kNoNote;
+                        size_t length, bool same_disk) {
+  const bool arj =
+      (CharacterAt(name1, length) == 'A') & (CharacterAt(name2, length) == 'A');
+  return static_cast<PairNoteNumber>(static_cast<int>(same_disk) * kSameDisk +
+                                     static_cast<int>(arj & !same_disk) * kArj);
 }
 
-// The note of the pair of entries `entry1` and `entry2`, which pair.
-PairNoteNumber PairNote(const SortEntry& entry1, const SortEntry& entry2) {
+// The note of the pair of entries `entry1` and `entry2`, whose base names
+// are `length` characters long.
+PairNoteNumber PairNote(const SortEntry& entry1, const SortEntry& entry2,
+                        size_t length) {
   static_assert(kDiskNumberField.offset == 12 && kDiskNumberField.length == 2);
   constexpr uint64_t kDiskBits = 0xffff0000;
-  const NameWords name1 = WordsOf(entry1);
-  return PairNote(name1, WordsOf(entry2), BaseName(name1),
+  return PairNote(WordsOf(entry1), WordsOf(entry2), length,
                   ((entry1.second_word ^ entry2.second_word) & kDiskBits) == 0);
 }
 
@@ -159,8 +159,9 @@ void TellPair(std::span<const uint8_t> image1, const NameWords& name1,
               const std::function<void(const DuplicatePair&)>& found) {
   pair.first = CatalogRecord::Decode(ImageOf(image1));
   pair.second = CatalogRecord::Decode(ImageOf(image2));
-  pair.note = kPairNotes[PairNote(
-      name1, name2, base, pair.first.disk_number == pair.second.disk_number)];
+  pair.note =
+      kPairNotes[PairNote(name1, name2, base.length(),
+                          pair.first.disk_number == pair.second.disk_number)];
   found(pair);
 }
 
@@ -198,8 +199,13 @@ constexpr size_t kFindRoom = 256;
 // Pairs ahead of the one written whose entries are fetched.
 constexpr ptrdiff_t kFetchAhead = 16;
 
+// The bits below an entry's place in what FindPairs finds: the length of
+// the pair's base name.
+constexpr int kLengthBits = 4;
+
 // Writes at `found` the places (from 0) of the entries `from` to `to` - 1
-// that pair with the one before them, and returns how many;
+// that pair with the one before them, above kLengthBits bits of the length
+// of their base name, and returns how many;
 // `previous` is the base name of the entry before `from`, and becomes that
 // of the entry `to` - 1.
 size_t FindPairs(std::span<const SortEntry> entries, size_t from, size_t to,
@@ -207,7 +213,7 @@ size_t FindPairs(std::span<const SortEntry> entries, size_t from, size_t to,
   size_t count = 0;
   for (size_t at = from; at < to; ++at) {
     const BaseName current(WordsOf(entries[at]));
-    found[count] = at;
+    found[count] = at << kLengthBits | current.length();
     count += static_cast<size_t>(current == previous);
     previous = current;
   }
@@ -226,10 +232,12 @@ void SortedPairs::Sorted(int place, std::span<const SortEntry> entries) {
       const size_t count = FindPairs(
           entries, from, std::min(entries.size(), from + found.size()),
           previous, found.data());
-      for (const uint64_t second : std::span(found).first(count)) {
-        bucket.pairs.push_back(second << kNoteBits |
-                               static_cast<uint64_t>(PairNote(
-                                   entries[second - 1], entries[second])));
+      for (const uint64_t pair : std::span(found).first(count)) {
+        const uint64_t second = pair >> kLengthBits;
+        const PairNoteNumber note =
+            PairNote(entries[second - 1], entries[second],
+                     pair & ((1 << kLengthBits) - 1));
+        bucket.pairs.push_back(second << kNoteBits | note);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -250,19 +258,19 @@ int64_t SortedPairs::CountPairs() {
     bucket.first_pair = pairs;
     if (bucket.entries.empty()) continue;
     const SortEntry& first = bucket.entries.front();
-    if (last != nullptr &&
-        BaseName(WordsOf(*last)) == BaseName(WordsOf(first))) {
+    if (const BaseName base(WordsOf(first));
+        last != nullptr && BaseName(WordsOf(*last)) == base) {
       bucket.pairs_with_before = last;
-      bucket.note_with_before = PairNote(*last, first);
+      bucket.note_with_before = PairNote(*last, first, base.length());
       ++pairs;
     }
     pairs += static_cast<int64_t>(bucket.pairs.size());
     last = &bucket.entries.back();
   }
-  if (last != nullptr &&
-      BaseName(WordsOf(*last)) == BaseName(WordsOf(kZeroEntry))) {
+  if (const BaseName base(WordsOf(kZeroEntry));
+      last != nullptr && BaseName(WordsOf(*last)) == base) {
     pairs_with_after_ = last;
-    note_with_after_ = PairNote(*last, kZeroEntry);
+    note_with_after_ = PairNote(*last, kZeroEntry, base.length());
     ++pairs;
   }
   return pairs;

@@ -51,21 +51,6 @@ inline const uint8_t* ImageOf(const uint8_t* images, const SortEntry& entry) {
          size_t{entry.place()} * static_cast<size_t>(kCatalogRecordLength);
 }
 
-// The bytes 0 to 12 of the entry's image, its first byte (which it does
-// not hold) given.
-inline std::array<uint8_t, 13> LeadingBytes(uint8_t first_byte,
-                                            const SortEntry& entry) {
-  std::array<uint8_t, 13> bytes;
-  bytes[0] = first_byte;
-  for (size_t i = 0; i < 8; ++i) {
-    bytes[1 + i] = static_cast<uint8_t>(entry.first_word >> (56 - 8 * i));
-  }
-  for (size_t i = 0; i < 4; ++i) {
-    bytes[9 + i] = static_cast<uint8_t>(entry.second_word >> (56 - 8 * i));
-  }
-  return bytes;
-}
-
 // Sorts positions first to last (from 0) of `array`, entries of `images`,
 // in ascending order of the images' bytes from position key_start (from
 // 1) to their end, comparing the images themselves; does

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -25,14 +26,28 @@ constexpr char kArjNote[] = "POSSIBLE ARJ FILE";
 static_assert(kLongestPairNote == kArjNote &&
               sizeof kSameDiskNote <= sizeof kArjNote);
 
-// Reads the eight bytes at `bytes` with the first one lowest.
-uint64_t LoadLittleEndian(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
-  }
-  return word;
+// The name's twelve bytes as a sort entry holds them: bytes 0 to 7 and 8 to
+// 11 as words, the first byte highest.
+struct NameWords {
+  uint64_t leading;
+  uint64_t trailing;  // below 2^32
+};
+
+NameWords WordsOf(std::span<const uint8_t> image) {
+  static_assert(kFileNameField.offset == 0 && kFileNameField.length == 12);
+  return {LoadBigEndian(image.data()),
+          LoadBigEndian(image.data() + 4) & 0xffffffff};
+}
+
+// The name of an entry of the bucket of `first_byte`, whose words hold its
+// bytes 1 to 12.
+NameWords WordsOf(uint8_t first_byte, const SortEntry& entry) {
+  return {uint64_t{first_byte} << 56 | entry.first_word >> 8,
+          (entry.first_word & 0xff) << 24 | entry.second_word >> 40};
+}
+
+NameWords WordsOf(const SortedPairs::Member& member) {
+  return WordsOf(member.first_byte, *member.entry);
 }
 
 // The high bit of each byte of `word` that is not a blank.
@@ -43,53 +58,99 @@ constexpr uint64_t NonBlankBytes(uint64_t word) {
   return (((other & kLowBits) + kLowBits) | other) & ~kLowBits;
 }
 
-// The bytes below `length` of an eight-byte word, `length` up to 8.
-constexpr uint64_t FirstBytes(size_t length) {
-  return length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+// The length of the name with its trailing blanks left off, without a
+// branch.
+size_t TrimmedLength(const NameWords& name) {
+  // The zero bytes above the trailing word's four are not blanks, so at
+  // most four of its bytes count; the leading word's count only after all
+  // four. A mark above the leading word's stands for its eight blanks.
+  const auto trailing_blanks =
+      static_cast<size_t>(std::countr_zero(NonBlankBytes(name.trailing))) / 8;
+  const auto leading_blanks =
+      static_cast<size_t>(std::countr_zero(NonBlankBytes(name.leading) >> 7 |
+                                           uint64_t{1} << 63) +
+                          1) /
+      8;
+  return kFileNameField.length - trailing_blanks -
+         leading_blanks * (trailing_blanks / 4);
 }
 
-// The name without its last three characters; a name of fewer than three
-// characters (trailing blanks left off) is its own base name. The twelve
-// bytes of the name are held as two words, so that two base names compare
-// without a call.
-struct BaseName {
-  uint64_t low;   // the name's bytes 0 to 7
-  uint64_t high;  // its bytes 8 to 11, above them four blanks
-  size_t length;
-  uint8_t after;  // the character after the base
-
-  explicit BaseName(std::span<const uint8_t> image)
-      : BaseName(LoadLittleEndian(image.data()),
-                 LoadLittleEndian(image.data() + 4) >> 32) {}
-
-  // From the name an entry of the bucket of `first_byte` holds, its words
-  // high byte first.
-  BaseName(uint8_t first_byte, const SortEntry& entry)
-      : BaseName((__builtin_bswap64(entry.first_word) << 8) | first_byte,
-                 (entry.first_word & 0xff) |
-                     (__builtin_bswap64(entry.second_word) & 0xffffff) << 8) {}
-
-  // From the name's bytes 0 to 7 and 8 to 11, each first byte lowest.
-  BaseName(uint64_t first_bytes, uint64_t last_bytes)
-      : low(first_bytes), high(last_bytes | uint64_t{0x20202020} << 32) {
-    static_assert(kFileNameField.offset == 0 && kFileNameField.length == 12);
-    size_t trimmed = 0;
-    if (const uint64_t marks = NonBlankBytes(high); marks != 0) {
-      trimmed = 8 + static_cast<size_t>(std::bit_width(marks)) / 8;
-    } else if (const uint64_t marks_low = NonBlankBytes(low); marks_low != 0) {
-      trimmed = static_cast<size_t>(std::bit_width(marks_low)) / 8;
-    }
-    length = trimmed < 3 ? trimmed : trimmed - 3;
-    after = static_cast<uint8_t>(length < 8 ? low >> (8 * length)
-                                            : high >> (8 * (length - 8)));
-  }
-
-  bool operator==(const BaseName& other) const {
-    return length == other.length &&
-           ((low ^ other.low) & FirstBytes(length)) == 0 &&
-           ((high ^ other.high) & FirstBytes(length > 8 ? length - 8 : 0)) == 0;
-  }
+// The masks of the first `length` bytes of a name's two words.
+struct BaseMasks {
+  std::array<uint64_t, 10> leading;
+  std::array<uint64_t, 10> trailing;
 };
+constexpr BaseMasks kBaseMasks = [] {
+  BaseMasks masks{};
+  for (size_t length = 0; length < 10; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      if (at < 8) {
+        masks.leading[length] |= uint64_t{0xff} << (56 - 8 * at);
+      } else {
+        masks.trailing[length] |= uint64_t{0xff} << (24 - 8 * (at - 8));
+      }
+    }
+  }
+  return masks;
+}();
+
+// The name without its last three characters; a name of fewer than three
+// characters (trailing blanks left off) is its own base name. Two names
+// pair where their base names are equal.
+class BaseName {
+ public:
+  explicit BaseName(const NameWords& name) {
+    const size_t trimmed = TrimmedLength(name);
+    const size_t length = trimmed - 3 * static_cast<size_t>(trimmed >= 3);
+    leading_ = name.leading & kBaseMasks.leading[length];
+    trailing_and_length_ =
+        (name.trailing & kBaseMasks.trailing[length]) | uint64_t{length} << 32;
+  }
+  size_t length() const { return trailing_and_length_ >> 32; }
+  bool operator==(const BaseName& other) const {
+    return ((leading_ ^ other.leading_) |
+            (trailing_and_length_ ^ other.trailing_and_length_)) == 0;
+  }
+
+ private:
+  uint64_t leading_;              // the base's bytes, zero past its end
+  uint64_t trailing_and_length_;  // the same of bytes 8 to 11; the length
+};
+static_assert(kFileNameField.length - 3 < 10);
+
+// The character at `at` (below 10) of `name`.
+uint8_t CharacterAt(const NameWords& name, size_t at) {
+  return static_cast<uint8_t>(at < 8 ? name.leading >> (56 - 8 * at)
+                                     : name.trailing >> (88 - 8 * at));
+}
+
+// The notes of a pair, by their numbers, which fit in kNoteBits.
+enum PairNoteNumber : uint8_t { kNoNote = 0, kSameDisk = 1, kArj = 2 };
+constexpr std::array<std::string_view, 3> kPairNotes = {"", kSameDiskNote,
+                                                        kArjNote};
+constexpr int kNoteBits = 2;
+
+// The note of two names that pair, whose base names are `length`
+// characters long, and whose disk numbers agree or not; without a branch.
+PairNoteNumber PairNote(const NameWords& name1, const NameWords& name2,
+                        size_t length, bool same_disk) {
+  const bool arj =
+      (CharacterAt(name1, length) == 'A') & (CharacterAt(name2, length) == 'A');
+  return static_cast<PairNoteNumber>(static_cast<int>(same_disk) * kSameDisk +
+                                     static_cast<int>(arj & !same_disk) * kArj);
+}
+
+// The note of the pair of `first` and `second`, whose base names are
+// `length` characters long.
+PairNoteNumber PairNote(const SortedPairs::Member& first,
+                        const SortedPairs::Member& second, size_t length) {
+  return PairNote(WordsOf(first), WordsOf(second), length,
+                  first.disk_bytes == second.disk_bytes);
+}
+
+// The zero record after the last.
+constexpr SortEntry kZeroEntry{0, 0};
+constexpr SortedPairs::Member kZeroMember{0, &kZeroEntry, {0, 0}};
 
 CatalogImage ImageOf(std::span<const uint8_t> bytes) {
   CatalogImage image;
@@ -97,35 +158,18 @@ CatalogImage ImageOf(std::span<const uint8_t> bytes) {
   return image;
 }
 
-std::string_view PairNote(const CatalogRecord& first, const BaseName& base1,
-                          const CatalogRecord& second, const BaseName& base2) {
-  if (first.disk_number == second.disk_number) return kSameDiskNote;
-  if (base1.after == 'A' && base2.after == 'A') return kArjNote;
-  return {};
-}
-
 // Tells `found` of the pair of neighbours at `image1` and `image2`, whose
 // base names agree, copied and decoded into `pair`.
-void TellPair(std::span<const uint8_t> image1, const BaseName& base1,
-              std::span<const uint8_t> image2, const BaseName& base2,
-              DuplicatePair& pair,
+void TellPair(std::span<const uint8_t> image1, const NameWords& name1,
+              std::span<const uint8_t> image2, const NameWords& name2,
+              const BaseName& base, DuplicatePair& pair,
               const std::function<void(const DuplicatePair&)>& found) {
   pair.first = CatalogRecord::Decode(ImageOf(image1));
   pair.second = CatalogRecord::Decode(ImageOf(image2));
-  pair.note = PairNote(pair.first, base1, pair.second, base2);
+  pair.note =
+      kPairNotes[PairNote(name1, name2, base.length(),
+                          pair.first.disk_number == pair.second.disk_number)];
   found(pair);
-}
-
-// Writes the name and disk number of `member` over the start of `image`,
-// whose other bytes stay zero.
-void ShowImage(const SortedPairs::Member& member, CatalogImage& image) {
-  static_assert(kFileNameField.offset == 0 &&
-                kDiskNumberField.offset == kFileNameField.length);
-  const std::array<uint8_t, 13> bytes =
-      LeadingBytes(member.first_byte, *member.entry);
-  std::copy_n(bytes.begin(), kFileNameField.length, image.begin());
-  std::memcpy(image.data() + kDiskNumberField.offset, &member.disk_bytes,
-              sizeof member.disk_bytes);
 }
 
 // Calls `found` for every pair of neighbours among `count` records and the
@@ -138,18 +182,63 @@ void ScanImages(int64_t count, NextImage next,
   // name is found once.
   DuplicatePair pair;
   std::span<const uint8_t> image1 = next();
-  BaseName base1(image1);
+  NameWords name1 = WordsOf(image1);
+  BaseName base1(name1);
   for (int64_t record = 1; record <= count; ++record) {
     const std::span<const uint8_t> image2 = next();
-    const BaseName base2(image2);
-    if (base1 == base2) TellPair(image1, base1, image2, base2, pair, found);
+    const NameWords name2 = WordsOf(image2);
+    const BaseName base2(name2);
+    if (base1 == base2) {
+      TellPair(image1, name1, image2, name2, base1, pair, found);
+    }
     image1 = image2;
+    name1 = name2;
     base1 = base2;
   }
 }
 
 // Runs of pairs written ahead of the next one put, for each thread.
 constexpr int kRunsPerThread = 3;
+
+// Entries whose pairs are gathered without a branch before they join the
+// bucket's.
+constexpr size_t kFindRoom = 256;
+// Pairs ahead of the one written whose entries are fetched.
+constexpr ptrdiff_t kFetchAhead = 16;
+
+// The bits below an entry's place in what FindPairs finds: the length of
+// the pair's base name.
+constexpr int kLengthBits = 4;
+
+// Writes at `found` the places (from 0) of the entries `from` to `to` - 1
+// of the bucket of `first_byte` that pair with the one before them, above
+// kLengthBits bits of the length of their base name, and returns how many;
+// `previous` is the base name of the entry before `from`, and becomes that
+// of the entry `to` - 1.
+size_t FindPairs(uint8_t first_byte, std::span<const SortEntry> entries,
+                 size_t from, size_t to, BaseName& previous, uint64_t* found) {
+  size_t count = 0;
+  for (size_t at = from; at < to; ++at) {
+    const BaseName current(WordsOf(first_byte, entries[at]));
+    found[count] = at << kLengthBits | current.length();
+    count += static_cast<size_t>(current == previous);
+    previous = current;
+  }
+  return count;
+}
+
+// The place (from 0) in its bucket of the second entry of a pair that
+// FindPairs found, and the length of their base names.
+size_t SecondOf(uint64_t pair) { return pair >> kLengthBits; }
+size_t LengthOf(uint64_t pair) { return pair & ((1 << kLengthBits) - 1); }
+
+// The name and disk number of `member`, into `record`.
+void DecodeMember(const SortedPairs::Member& member, CatalogRecord& record) {
+  const NameWords name = WordsOf(member);
+  record.DecodeLeadingWords(
+      name.leading, name.trailing << 32 | uint64_t{member.disk_bytes[0]} << 24 |
+                        uint64_t{member.disk_bytes[1]} << 16);
+}
 
 }  // namespace
 
@@ -159,18 +248,20 @@ void SortedPairs::Sorted(int place, uint8_t first_byte,
   bucket.first_byte = first_byte;
   bucket.entries = entries;
   try {
-    BaseName previous(first_byte, entries[0]);
-    for (size_t at = 1; at < entries.size(); ++at) {
-      const BaseName current(first_byte, entries[at]);
-      if (current == previous) {
-        bucket.second_of_pair.push_back(static_cast<int64_t>(at));
-      }
-      previous = current;
+    std::array<uint64_t, kFindRoom> found;
+    BaseName previous(WordsOf(first_byte, entries[0]));
+    for (size_t from = 1; from < entries.size(); from += found.size()) {
+      const size_t count =
+          FindPairs(first_byte, entries, from,
+                    std::min(entries.size(), from + found.size()), previous,
+                    found.data());
+      bucket.pairs.insert(bucket.pairs.end(), found.begin(),
+                          found.begin() + static_cast<ptrdiff_t>(count));
     }
-    bucket.pair_disks.resize(2 * bucket.second_of_pair.size());
+    bucket.pair_disks.resize(2 * bucket.pairs.size());
   } catch (const std::bad_alloc&) {
     failed_ = true;
-    bucket.second_of_pair.clear();
+    bucket.pairs.clear();
   }
 }
 
@@ -179,28 +270,29 @@ void SortedPairs::Written(int place, int64_t first,
   // The entries hold no disk number: it is taken from the images as they
   // go out, and the one before a run's first is kept from the run before.
   Bucket& bucket = buckets_[static_cast<size_t>(place)];
-  const int64_t count =
-      static_cast<int64_t>(images.size()) / kCatalogRecordLength;
+  const auto count = images.size() / kCatalogRecordLength;
   if (count == 0) return;
-  const auto disk_at = [&](int64_t at) {
+  const auto disk_at = [&](size_t at) {
     std::array<uint8_t, 2> bytes;
     std::memcpy(bytes.data(),
-                images.data() + (at - first) * kCatalogRecordLength +
+                images.data() +
+                    (at - static_cast<size_t>(first)) * kCatalogRecordLength +
                     kDiskNumberField.offset,
                 bytes.size());
     return bytes;
   };
-  if (first == 0) bucket.first_disk = disk_at(0);
-  const std::vector<int64_t>& seconds = bucket.second_of_pair;
-  for (; bucket.disks_taken < seconds.size() &&
-         seconds[bucket.disks_taken] < first + count;
+  const auto start = static_cast<size_t>(first);
+  if (start == 0) bucket.first_disk = disk_at(0);
+  const std::vector<uint64_t>& pairs = bucket.pairs;
+  for (; bucket.disks_taken < pairs.size() &&
+         SecondOf(pairs[bucket.disks_taken]) < start + count;
        ++bucket.disks_taken) {
-    const int64_t second = seconds[bucket.disks_taken];
+    const size_t second = SecondOf(pairs[bucket.disks_taken]);
     bucket.pair_disks[2 * bucket.disks_taken] =
-        second > first ? disk_at(second - 1) : bucket.last_disk;
+        second > start ? disk_at(second - 1) : bucket.last_disk;
     bucket.pair_disks[2 * bucket.disks_taken + 1] = disk_at(second);
   }
-  bucket.last_disk = disk_at(first + count - 1);
+  bucket.last_disk = disk_at(start + count - 1);
 }
 
 void SortedPairs::Keep(SortedEntries sorted) {
@@ -217,17 +309,19 @@ int64_t SortedPairs::CountPairs() {
     if (bucket.entries.empty()) continue;
     const Member first{bucket.first_byte, &bucket.entries.front(),
                        bucket.first_disk};
-    if (last.has_value() && BaseName(last->first_byte, *last->entry) ==
-                                BaseName(first.first_byte, *first.entry)) {
+    if (const BaseName base(WordsOf(first));
+        last.has_value() && BaseName(WordsOf(*last)) == base) {
       bucket.pairs_with_before = last;
+      bucket.note_with_before = PairNote(*last, first, base.length());
       ++pairs;
     }
-    pairs += static_cast<int64_t>(bucket.second_of_pair.size());
+    pairs += static_cast<int64_t>(bucket.pairs.size());
     last = Member{bucket.first_byte, &bucket.entries.back(), bucket.last_disk};
   }
-  if (last.has_value() &&
-      BaseName(last->first_byte, *last->entry) == BaseName(0, 0)) {
+  if (const BaseName base(WordsOf(kZeroMember));
+      last.has_value() && BaseName(WordsOf(*last)) == base) {
     pairs_with_after_ = last;
+    note_with_after_ = PairNote(*last, kZeroMember, base.length());
     ++pairs;
   }
   return pairs;
@@ -244,26 +338,40 @@ void SortedPairs::PairsOf(int64_t first, int64_t last, Tell tell) const {
     int64_t place = at - bucket->first_pair;
     if (bucket->pairs_with_before.has_value()) {
       if (place == 0) {
-        const Member front{bucket->first_byte, &bucket->entries.front(),
-                           bucket->first_disk};
-        tell(*bucket->pairs_with_before, &front);
+        tell(*bucket->pairs_with_before,
+             Member{bucket->first_byte, &bucket->entries.front(),
+                    bucket->first_disk},
+             static_cast<PairNoteNumber>(bucket->note_with_before));
         if (++at == last) return;
       } else {
         --place;
       }
     }
-    const std::vector<int64_t>& seconds = bucket->second_of_pair;
+    // The entries are long out of the cache: those of the pairs ahead are
+    // fetched while this one is written.
+    const SortEntry* const entries = bucket->entries.data();
+    const std::vector<uint64_t>& pairs = bucket->pairs;
     for (auto pair = static_cast<size_t>(place);
-         pair < seconds.size() && at < last; ++pair, ++at) {
-      const auto entry = static_cast<size_t>(seconds[pair]);
-      const Member second{bucket->first_byte, &bucket->entries[entry],
-                          bucket->pair_disks[2 * pair + 1]};
-      tell(Member{bucket->first_byte, &bucket->entries[entry - 1],
-                  bucket->pair_disks[2 * pair]},
-           &second);
+         pair < pairs.size() && at < last; ++pair, ++at) {
+      if (pair + kFetchAhead < pairs.size()) {
+        const SortEntry* ahead = entries + SecondOf(pairs[pair + kFetchAhead]);
+        __builtin_prefetch(ahead - 1);
+        __builtin_prefetch(ahead);
+      }
+      const Member first_member{bucket->first_byte,
+                                entries + SecondOf(pairs[pair]) - 1,
+                                bucket->pair_disks[2 * pair]};
+      const Member second_member{bucket->first_byte,
+                                 entries + SecondOf(pairs[pair]),
+                                 bucket->pair_disks[2 * pair + 1]};
+      tell(first_member, second_member,
+           PairNote(first_member, second_member, LengthOf(pairs[pair])));
     }
   }
-  if (at < last) tell(*pairs_with_after_, nullptr);
+  if (at < last) {
+    tell(*pairs_with_after_, kZeroMember,
+         static_cast<PairNoteNumber>(note_with_after_));
+  }
 }
 
 bool SortedPairs::PutLines(const PairRunOutput& lines) {
@@ -272,27 +380,20 @@ bool SortedPairs::PutLines(const PairRunOutput& lines) {
   const int64_t per_run = std::max<int64_t>(1, lines.run_pairs);
   const int64_t runs = (pairs - 1) / per_run + 1;
   const size_t out_room = static_cast<size_t>(per_run) * lines.room_per_pair;
-  // Writes the lines of run `run` at `out` and returns their end.
+  // Writes the lines of run `run` at `out` and returns their end. The
+  // records of a pair hold only the name and disk number of its entries.
   const auto write_run = [&](int64_t run, char* out) {
     DuplicatePair pair;
-    CatalogImage image1{};
-    CatalogImage image2{};
     const int64_t first = run * per_run;
     int64_t item = first;
-    PairsOf(first, std::min(pairs, first + per_run),
-            [&](const Member& member1, const Member* member2) {
-              ShowImage(member1, image1);
-              if (member2 != nullptr) {
-                ShowImage(*member2, image2);
-              } else {
-                image2.fill(0);
-              }
-              pair.first = CatalogRecord::Decode(image1);
-              pair.second = CatalogRecord::Decode(image2);
-              pair.note = PairNote(pair.first, BaseName(image1), pair.second,
-                                   BaseName(image2));
-              out = lines.write(out, ++item, pair);
-            });
+    PairsOf(
+        first, std::min(pairs, first + per_run),
+        [&](const Member& member1, const Member& member2, PairNoteNumber note) {
+          DecodeMember(member1, pair.first);
+          DecodeMember(member2, pair.second);
+          pair.note = kPairNotes[note];
+          out = lines.write(out, ++item, pair);
+        });
     return out;
   };
   const auto put = [&](const char* start, const char* end) {

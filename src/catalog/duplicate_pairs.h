@@ -89,9 +89,9 @@ class SortedPairs : public SortedBuckets {
   struct Bucket {
     uint8_t first_byte = 0;
     std::span<const SortEntry> entries;
-    // The places (from 0) of the bucket's entries that pair with the one
-    // before them.
-    std::vector<int64_t> second_of_pair;
+    // Each entry of the bucket that pairs with the one before it: its place
+    // (from 0) above the length of the pair's base names.
+    std::vector<uint64_t> pairs;
     // The disk numbers' bytes of each pair's two entries, in turn.
     std::vector<std::array<uint8_t, 2>> pair_disks;
     std::array<uint8_t, 2> first_disk{};  // of the first entry
@@ -99,8 +99,9 @@ class SortedPairs : public SortedBuckets {
     std::array<uint8_t, 2> last_disk{};
     size_t disks_taken = 0;  // the pairs whose disk numbers are in
     // Where the bucket's first entry pairs with the last of the bucket
-    // before it, that entry.
+    // before it, that entry, and the number of the pair's note.
     std::optional<Member> pairs_with_before;
+    uint8_t note_with_before = 0;
     int64_t first_pair = 0;  // the number (from 0) of its first pair
   };
   // Counts the pairs and finds those across buckets; returns the count.
@@ -112,6 +113,7 @@ class SortedPairs : public SortedBuckets {
   std::array<Bucket, 256> buckets_;
   // The last entry of all, where it pairs with the zero record after it.
   std::optional<Member> pairs_with_after_;
+  uint8_t note_with_after_ = 0;
   std::atomic<bool> failed_ = false;
   std::optional<SortedEntries> kept_;
 };

@@ -93,6 +93,9 @@ struct CatalogRecord {
   static CatalogRecord Decode(
       std::span<const uint8_t, kCatalogRecordLength> image);
   CatalogImage Encode() const;
+  // Sets the name and disk number from the image's first sixteen bytes,
+  // held as two words with the first byte highest; the other fields stay.
+  void DecodeLeadingWords(uint64_t bytes_0_to_7, uint64_t bytes_8_to_15);
   // Single fields read straight from a record image.
   static int16_t DiskNumberOf(std::span<const uint8_t> image) {
     return GetInt16(image.data() + kDiskNumberField.offset);
@@ -140,6 +143,25 @@ inline CatalogRecord CatalogRecord::Decode(
                 kVersionField.length);
   }
   return record;
+}
+
+// Inline, and stored as whole words: the duplicate finder decodes millions
+// of pairs from the words its sort entries hold.
+inline void CatalogRecord::DecodeLeadingWords(uint64_t bytes_0_to_7,
+                                              uint64_t bytes_8_to_15) {
+  static_assert(kFileNameField.offset == 0 && kFileNameField.length == 12 &&
+                kDiskNumberField.offset == 12);
+  const uint8_t disk_bytes[2] = {static_cast<uint8_t>(bytes_8_to_15 >> 24),
+                                 static_cast<uint8_t>(bytes_8_to_15 >> 16)};
+  disk_number = GetInt16(disk_bytes);
+  auto bytes_8_to_11 = static_cast<uint32_t>(bytes_8_to_15 >> 32);
+  if constexpr (std::endian::native == std::endian::little) {
+    bytes_0_to_7 = __builtin_bswap64(bytes_0_to_7);
+    bytes_8_to_11 = __builtin_bswap32(bytes_8_to_11);
+  }
+  std::memcpy(file_name.data(), &bytes_0_to_7, sizeof bytes_0_to_7);
+  std::memcpy(file_name.data() + sizeof bytes_0_to_7, &bytes_8_to_11,
+              sizeof bytes_8_to_11);
 }
 
 struct AddLogRecord {

@@ -107,6 +107,49 @@ TEST(ScanDuplicatePairs, FindsThePairsOfTheBaseNameDefinition) {
   }
 }
 
+// Two neighbours pair where their base names agree: at each length of
+// name, with blanks and bytes above 127 inside, and with the note of the
+// character after the base.
+TEST(ScanDuplicatePairs, PairsNamesOfEveryLength) {
+  struct Case {
+    std::string first;
+    std::string second;
+    bool pairs;
+    std::string note;
+  };
+  const std::string arj = "POSSIBLE ARJ FILE";
+  for (const Case& c :
+       std::vector<Case>{{"", "", true, ""},
+                         {"", "ABC", true, ""},
+                         {"", "A", false, ""},
+                         {"A", "A.X", false, ""},
+                         {"A", "AXYZ", true, ""},
+                         {"AB", "ABXYZ", true, ""},
+                         {"AB", "AB.X", false, ""},
+                         {"ABCD", "AXYZ", true, ""},
+                         {"ABCDEFG", "ABCDEFG.1", false, ""},
+                         {"ABCDEFGH", "ABCDEXYZ", true, ""},
+                         {"ABCDEFGH.A1", "ABCDEFGH.A2", true, ""},
+                         {"ABCDEFGH.ZI", "ABCDEFGH.ZIP", false, ""},
+                         {"ABCDEFGH.A01", "ABCDEFGH.A02", true, arj},
+                         {"ABCDEFGHA01", "ABCDEFGHA02", true, arj},
+                         {"AB  CD.ZIP", "AB  CD.EXE", true, ""},
+                         {"AB  CD.ZIP", "AB CD.EXE", false, ""},
+                         {"\xC1\xC2.ZIP", "\xC1\xC2.EXE", true, ""},
+                         {"\xC1\xC2.ZIP", "\xC1\xC3.ZIP", false, ""}}) {
+    SCOPED_TRACE(c.first + "|" + c.second);
+    for (const ScanningProgram& test : EveryRead()) {
+      test.program->WriteCatalog(
+          {MakeRecord(c.first, 1), MakeRecord(c.second, 2)});
+      const std::vector<FoundPair> found = ScanPairs(test);
+      ASSERT_EQ(found.size(), c.pairs ? 1u : 0u);
+      if (c.pairs) {
+        EXPECT_EQ(found[0].note, c.note);
+      }
+    }
+  }
+}
+
 // The bytes after the last whole record read as a record padded with zero
 // bytes, which pairs with the last record where their base names agree.
 TEST(ScanDuplicatePairs, TheLastRecordMeetsTheBytesAfterIt) {
@@ -179,10 +222,32 @@ TEST(SortedPairs, AreThoseOfAScanOfTheSortedCopy) {
   for (int16_t disk = 0; disk < 5000; ++disk) {
     one_name.push_back(MakeRecord("SAME.ZIP", disk));
   }
+  // Names of every length from none to twelve characters, blanks, zero
+  // bytes and bytes above 127 inside them, with disk numbers that differ in
+  // one byte only.
+  std::vector<CatalogRecord> every_length;
+  const std::string inner_bytes = std::string("AAAB \xC1.") + '\0';
+  const int16_t disks[] = {1, 256, 257};
+  for (int i = 0; i < 3000; ++i) {
+    std::string name(12, ' ');
+    const size_t length = random() % 13;
+    for (size_t at = 0; at < length; ++at) {
+      name[at] = at == 0 ? first_bytes[random() % first_bytes.size()]
+                         : inner_bytes[random() % inner_bytes.size()];
+    }
+    every_length.push_back(MakeRecord(name, disks[random() % 3]));
+  }
   const std::vector<std::vector<CatalogRecord>> catalogues = {
       mixed,
       one_name,
       last_is_zero,
+      every_length,
+      // Pairs at the first and last places of their buckets, one of them a
+      // bucket of two.
+      {MakeRecord("PROG.A01", 1), MakeRecord("PROG.A02", 2),
+       MakeRecord("PROGRAM.EXE", 3), MakeRecord("PROGRAM1.EXE", 1),
+       MakeRecord("PROGRAM1.ZIP", 257), MakeRecord("QQ.ZIP", 1),
+       MakeRecord("QQ.ZIP", 1)},
       {MakeRecord("ABC", 1)},
       // Names of three characters in four buckets: three pairs across.
       {MakeRecord("_..", 1), MakeRecord("XYZ", 1), MakeRecord("ABC", 2),
@@ -239,7 +304,7 @@ TEST(SortedPairs, AreThoseOfAScanOfTheSortedCopy) {
                              from_scan += PairText(pair, ++item);
                            });
         EXPECT_EQ(from_sort, from_scan);
-        if (records.size() == 4) {
+        if (records.size() == 4 || records.size() == 7) {
           EXPECT_EQ(item, 3);
         }
         if (records.size() > 1000) {

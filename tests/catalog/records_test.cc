@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorplex {
 namespace {
@@ -74,6 +76,38 @@ TEST(CatalogRecord, DecodesStoredBytesAsTheyAre) {
   CatalogRecord record = CatalogRecord::Decode(image);
   EXPECT_EQ(record.disk_number, static_cast<int16_t>(0xD5D4));
   EXPECT_EQ(record.Encode(), image);
+}
+
+// The name and disk number come from the words of the image's first
+// sixteen bytes, first byte highest; the other fields are left as they are.
+TEST(CatalogRecord, DecodesTheNameAndDiskNumberFromTheLeadingWords) {
+  const std::vector<std::pair<std::string, int16_t>> cases = {
+      {"ABCDEFGH.TXT", 1},
+      {"A", 257},
+      {"\x81\xFF  Z\xA0.\x01", -2},
+      {std::string(12, '\0'), -32768},
+      {"README", 32767},
+      {"X", 256}};
+  for (const auto& [name, disk] : cases) {
+    SCOPED_TRACE(name);
+    CatalogRecord record;
+    record.file_name = FieldText<12>(name);
+    record.disk_number = disk;
+    record.description = FieldText<40>("KEPT");
+    const CatalogImage image = record.Encode();
+    uint64_t words[2] = {0, 0};
+    for (size_t at = 0; at < 16; ++at) {
+      words[at / 8] = words[at / 8] << 8 | image[at];
+    }
+    CatalogRecord decoded;
+    decoded.description = FieldText<40>("OTHER");
+    decoded.version = FieldText<5>("1.0");
+    decoded.DecodeLeadingWords(words[0], words[1]);
+    EXPECT_EQ(Bytes(decoded.file_name), Bytes(record.file_name));
+    EXPECT_EQ(decoded.disk_number, disk);
+    EXPECT_EQ(decoded.DescriptionText(), FieldView(FieldText<40>("OTHER")));
+    EXPECT_EQ(decoded.VersionText(), "1.0  ");
+  }
 }
 
 TEST(AddLogRecord, EncodesMarkerDiskAndRecordNumber) {

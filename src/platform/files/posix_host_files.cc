@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,6 +76,9 @@ class CloserApart {
     if (low > 0) ::close_range(0, low - 1, 0);
     if (high > low + 1) ::close_range(low + 1, high - 1, 0);
     ::close_range(high + 1, ~0U, 0);
+    // It frees the file only when the cores have nothing else to do.
+    const struct sched_param no_priority {};
+    ::sched_setscheduler(0, SCHED_IDLE, &no_priority);
     char byte;
     while (::read(let_go, &byte, 1) > 0) {
     }

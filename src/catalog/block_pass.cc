@@ -135,4 +135,58 @@ BlockPassEnd RunBlockPass(const BlockPass& pass) {
   }
 }
 
+int64_t OrderedRunPlaces(int threads) {
+  // Enough runs made ahead of the next one to put that a thread seldom
+  // waits for another.
+  constexpr int kPlacesPerThread = 3;
+  return int64_t{std::max(threads, 1)} * kPlacesPerThread;
+}
+
+OrderedRunsEnd PutRunsInOrder(const OrderedRuns& runs) {
+  // The place of one run: what it became, left unfilled so that only the
+  // bytes used are touched.
+  struct RunPlace {
+    std::unique_ptr<char[]> out;
+    const char* end = nullptr;
+  };
+  const int64_t ring = OrderedRunPlaces(runs.threads);
+  std::vector<RunPlace> places(static_cast<size_t>(ring));
+  OrderedRunsEnd end;
+  end.put =
+      RunBlockPass(
+          BlockPass{
+              .blocks = runs.runs,
+              .work =
+                  [&](int64_t run) {
+                    const int64_t at = run % ring;
+                    RunPlace& place = places[static_cast<size_t>(at)];
+                    try {
+                      if (!place.out) {
+                        place.out = std::make_unique_for_overwrite<char[]>(
+                            runs.room_per_run);
+                      }
+                    } catch (const std::bad_alloc&) {
+                      return false;
+                    }
+                    place.end = runs.write(run, at, place.out.get());
+                    return place.end != nullptr;
+                  },
+              .hand_on =
+                  [&](int64_t run) {
+                    const RunPlace& place =
+                        places[static_cast<size_t>(run % ring)];
+                    end.refused = !runs.put(std::string_view(
+                        place.out.get(),
+                        static_cast<size_t>(place.end - place.out.get())));
+                    return !end.refused;
+                  },
+              .most_ahead = ring,
+              .threads = runs.threads,
+          })
+          .handed_on;
+  // A run refused was handed on but not put.
+  if (end.refused) --end.put;
+  return end;
+}
+
 }  // namespace vorplex

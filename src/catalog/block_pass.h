@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "shell/file_table.h"
 
@@ -45,6 +46,35 @@ struct BlockPassEnd {
 // Runs `pass`. Where the host cannot start a thread, fewer work (at worst
 // the calling thread alone).
 BlockPassEnd RunBlockPass(const BlockPass& pass);
+
+// Runs of bytes made on the pass's threads, each in a place of a ring of
+// their own, and put out in run order on the calling thread.
+struct OrderedRuns {
+  int64_t runs = 0;
+  size_t room_per_run = 0;  // the bytes `write` may write for a run
+  // Writes run `run` at `out`, using place `place` (from 0, below
+  // OrderedRunPlaces) of the caller's own where it needs one, and returns
+  // the end; null where the run cannot be made on this thread (a read
+  // failed), which stops the pass before it. Called on any thread, on
+  // several at once. Raises nothing.
+  std::function<char*(int64_t run, int64_t place, char* out)> write;
+  // Puts the bytes of one run; false stops the pass.
+  std::function<bool(std::string_view bytes)> put;
+  int threads = 2;  // the threads that write, the calling one included
+};
+
+struct OrderedRunsEnd {
+  int64_t put = 0;       // the runs put, from run 0
+  bool refused = false;  // `put` stopped the pass
+};
+
+// The places of the ring of a pass of OrderedRuns with `threads` threads.
+int64_t OrderedRunPlaces(int threads);
+
+// Runs `runs` on the block pass. A run left unmade (a failed read, no
+// memory for its place) ends the pass there, for the caller to make the
+// runs from OrderedRunsEnd::put on by its own path.
+OrderedRunsEnd PutRunsInOrder(const OrderedRuns& runs);
 
 // BlockPass::threads for a pass over `records` records of `files`: every
 // core where the pass is long enough to pay for workers and, for a pass

@@ -197,9 +197,6 @@ void ScanImages(int64_t count, NextImage next,
   }
 }
 
-// Runs of pairs written ahead of the next one put, for each thread.
-constexpr int kRunsPerThread = 3;
-
 // Entries whose pairs are gathered without a branch before they join the
 // bucket's.
 constexpr size_t kFindRoom = 256;
@@ -402,41 +399,17 @@ bool SortedPairs::PutLines(const PairRunOutput& lines) {
   int64_t put_runs = 0;
   const int threads = lines.threads != 0 ? lines.threads : UsableCores();
   if (runs > 1 && threads > 1) {
-    // The place of one run of a ring: what its pairs became, left unfilled
-    // so that only the bytes used are touched.
-    struct RunSlot {
-      std::unique_ptr<char[]> out;
-      const char* end = nullptr;
-    };
-    std::vector<RunSlot> slots(static_cast<size_t>(threads * kRunsPerThread));
-    const auto ring = static_cast<int64_t>(slots.size());
-    bool refused = false;
-    const BlockPassEnd end = RunBlockPass(BlockPass{
-        .blocks = runs,
-        .work =
-            [&](int64_t run) {
-              RunSlot& slot = slots[static_cast<size_t>(run % ring)];
-              try {
-                if (!slot.out) {
-                  slot.out = std::make_unique_for_overwrite<char[]>(out_room);
-                }
-              } catch (const std::bad_alloc&) {
-                return false;  // written on the calling thread
-              }
-              slot.end = write_run(run, slot.out.get());
-              return true;
-            },
-        .hand_on =
-            [&](int64_t run) {
-              const RunSlot& slot = slots[static_cast<size_t>(run % ring)];
-              refused = !put(slot.out.get(), slot.end);
-              return !refused;
-            },
-        .most_ahead = ring,
+    const OrderedRunsEnd end = PutRunsInOrder(OrderedRuns{
+        .runs = runs,
+        .room_per_run = out_room,
+        .write = [&](int64_t run, int64_t, char* out) -> char* {
+          return write_run(run, out);
+        },
+        .put = lines.put,
         .threads = threads,
     });
-    if (refused) return false;
-    put_runs = end.handed_on;
+    if (end.refused) return false;
+    put_runs = end.put;  // the rest, where memory ran out, written here
   }
   if (put_runs == runs) return true;
   const auto out = std::make_unique_for_overwrite<char[]>(out_room);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -123,6 +125,63 @@ TEST(BlockPass, WithoutThreadsToSpareTheCallerWorksEveryBlock) {
   EXPECT_EQ(end.handed_on, 40);
   EXPECT_EQ(worked.load(), 40);
   EXPECT_EQ(elsewhere.load(), 0);
+}
+
+// Runs made on every thread come out whole and in order, each in a place
+// no other run in hand holds; a run left unmade ends them before it, and a
+// refused put ends them there.
+TEST(PutRunsInOrder, PutsEveryRunInOrderUpToOneUnmadeOrRefused) {
+  constexpr int64_t kRuns = 300;
+  constexpr size_t kRoom = 16;
+  struct Case {
+    int64_t unmade;   // the run left unmade, kRuns for none
+    int64_t refused;  // the run whose put is refused, kRuns for none
+    int64_t put;      // the runs put
+  };
+  for (const Case& test : {Case{kRuns, kRuns, kRuns}, Case{123, kRuns, 123},
+                           Case{kRuns, 77, 77}, Case{0, kRuns, 0}}) {
+    SCOPED_TRACE(std::to_string(test.unmade) + " " +
+                 std::to_string(test.refused));
+    std::vector<std::atomic<int64_t>> in_place(
+        static_cast<size_t>(OrderedRunPlaces(kThreads)));
+    for (auto& run : in_place) run = -1;
+    std::atomic<bool> shared_place{false};
+    std::string out;
+    int64_t puts = 0;
+    const OrderedRunsEnd end = PutRunsInOrder(OrderedRuns{
+        .runs = kRuns,
+        .room_per_run = kRoom,
+        .write = [&](int64_t run, int64_t place, char* at) -> char* {
+          if (run == test.unmade) return nullptr;
+          in_place[static_cast<size_t>(place)] = run;
+          const std::string text = std::to_string(run) + ";";
+          std::this_thread::sleep_for(std::chrono::microseconds(run % 7));
+          if (in_place[static_cast<size_t>(place)] != run) {
+            shared_place = true;
+          }
+          return std::copy(text.begin(), text.end(), at);
+        },
+        .put =
+            [&](std::string_view bytes) {
+              // A slow put now and then lets the writers run ahead.
+              if (puts % 10 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+              }
+              if (puts++ == test.refused) return false;
+              out += bytes;
+              return true;
+            },
+        .threads = kThreads,
+    });
+    std::string expected;
+    for (int64_t run = 0; run < test.put; ++run) {
+      expected += std::to_string(run) + ";";
+    }
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(end.put, test.put);
+    EXPECT_EQ(end.refused, test.refused < kRuns);
+    EXPECT_FALSE(shared_place.load());
+  }
 }
 
 }  // namespace

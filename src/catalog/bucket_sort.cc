@@ -43,8 +43,6 @@ class KeyOrder {
   }
 
   int Compare(const SortEntry& a, const SortEntry& b) const {
-    // A partition meets its pivot's own image: no need to fetch it.
-    if (a.place() == b.place()) return 0;
     if (within_bucket_) {
       if (a.first_word != b.first_word) {
         return a.first_word < b.first_word ? -1 : 1;
@@ -53,6 +51,8 @@ class KeyOrder {
       const uint64_t b_bytes = b.second_word >> 32;
       if (a_bytes != b_bytes) return a_bytes < b_bytes ? -1 : 1;
     }
+    // A partition meets its pivot's own image: no need to fetch it.
+    if (a.place() == b.place()) return 0;
     return std::memcmp(ImageOf(images_, a) + offset_,
                        ImageOf(images_, b) + offset_, kImageLength - offset_);
   }

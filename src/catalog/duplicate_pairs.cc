@@ -124,20 +124,20 @@ uint8_t CharacterAt(const NameWords& name, size_t at) {
                                      : name.trailing >> (88 - 8 * at));
 }
 
-// The notes of a pair, by their numbers, which fit in kNoteBits.
+// The notes of a pair, by their numbers.
 enum PairNoteNumber : uint8_t { kNoNote = 0, kSameDisk = 1, kArj = 2 };
 constexpr std::array<std::string_view, 3> kPairNotes = {"", kSameDiskNote,
                                                         kArjNote};
-constexpr int kNoteBits = 2;
 
 // The note of two names that pair, whose base names are `length`
 // characters long, and whose disk numbers agree or not; without a branch.
 PairNoteNumber PairNote(const NameWords& name1, const NameWords& name2,
                         size_t length, bool same_disk) {
-  const bool arj =
-      (CharacterAt(name1, length) == 'A') & (CharacterAt(name2, length) == 'A');
-  return static_cast<PairNoteNumber>(static_cast<int>(same_disk) * kSameDisk +
-                                     static_cast<int>(arj & !same_disk) * kArj);
+  const int arj = static_cast<int>(CharacterAt(name1, length) == 'A') &
+                  static_cast<int>(CharacterAt(name2, length) == 'A');
+  const int same = static_cast<int>(same_disk);
+  return static_cast<PairNoteNumber>(same * kSameDisk +
+                                     (arj & (1 - same)) * kArj);
 }
 
 // The note of the pair of `first` and `second`, whose base names are

@@ -1,11 +1,11 @@
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -18,20 +18,23 @@
 namespace vorplex {
 namespace {
 
-// Makes the last close of a large file in a short-lived process of its own,
-// so that freeing the file's blocks (and, on a disk mounted to discard them,
+// Makes the last close of a large file in a short-lived process apart, so
+// that freeing the file's blocks (and, on a disk mounted to discard them,
 // the discard) leaves the program's path, its end included: a thread's close
-// would hold up the program's exit. The child holds nothing but the file,
-// runs no handler and ends as soon as the file is freed; it is reaped
-// without waiting at the next close and when the closer goes. Where no
-// process can be started, the file is closed at once.
+// would hold up the program's exit. The process is cat, started without
+// copying the program's memory, then set to idle priority, with every
+// signal blocked, an empty environment and nothing but the file and the
+// read end of a pipe; the pipe ends once the program has let go of the file,
+// and cat with it, the last to close the file. It is reaped without waiting at
+// the next close and when the closer goes. Where it cannot start, the file is
+// closed at once.
 class CloserApart {
  public:
   void Close(int fd) {
     Reap();
     struct stat info;
     if (::fstat(fd, &info) != 0 || info.st_size < kClosedApart ||
-        !CloseInChild(fd)) {
+        !CloseApart(fd)) {
       ::close(fd);
     }
   }
@@ -43,47 +46,73 @@ class CloserApart {
  private:
   // Files smaller than this are freed quicker than a process starts.
   static constexpr off_t kClosedApart = off_t{16} << 20;
+  // Where the process holds the file.
+  static constexpr int kHeld = 3;
 
-  bool CloseInChild(int fd) {
+  // `fd` moved above the standard descriptors, which the process is given
+  // anew; false where it cannot be.
+  static bool AboveStandard(int& fd) {
+    if (fd > kHeld) return true;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kHeld + 1);
+    if (moved < 0) return false;
+    ::close(fd);
+    fd = moved;
+    return true;
+  }
+
+  bool CloseApart(int& fd) {
+    if (!AboveStandard(fd)) return false;
     int let_go[2];
     if (::pipe2(let_go, O_CLOEXEC) != 0) return false;
-    // No handler of the program may run in the child.
-    sigset_t every_signal;
-    sigset_t before;
-    ::sigfillset(&every_signal);
-    ::pthread_sigmask(SIG_SETMASK, &every_signal, &before);
-    const pid_t child = ::fork();
-    if (child == 0) HoldUntilLetGo(fd, let_go[0]);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!AboveStandard(let_go[0])) {
+      ::close(let_go[0]);
+      ::close(let_go[1]);
+      return false;
+    }
+    const pid_t child = SpawnHolder(fd, let_go[0]);
     ::close(let_go[0]);
     if (child < 0) {
       ::close(let_go[1]);
       return false;
     }
-    // The program lets go first, so that the child's close is the last.
+    // The program lets go first, so that the process's close is the last.
     ::close(fd);
     ::close(let_go[1]);
     child_ = child;
     return true;
   }
 
-  // The child: closes every other descriptor, waits for the program to
-  // close the file and the pipe, then closes the file. Only calls that are
-  // safe after a fork of a program with threads.
-  [[noreturn]] static void HoldUntilLetGo(int fd, int let_go) {
-    const auto low = static_cast<unsigned>(std::min(fd, let_go));
-    const auto high = static_cast<unsigned>(std::max(fd, let_go));
-    if (low > 0) ::close_range(0, low - 1, 0);
-    if (high > low + 1) ::close_range(low + 1, high - 1, 0);
-    ::close_range(high + 1, ~0U, 0);
-    // It frees the file only when the cores have nothing else to do.
+  // cat reading `let_go` as its input, holding `fd` as kHeld; -1 where it
+  // did not start.
+  static pid_t SpawnHolder(int fd, int let_go) {
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, let_go, STDIN_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                       O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, fd, kHeld);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, kHeld + 1);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t every_signal;
+    ::sigfillset(&every_signal);
+    ::posix_spawnattr_setsigmask(&attributes, &every_signal);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    char program[] = "/bin/cat";
+    char* arguments[] = {program, nullptr};
+    char* no_environment[] = {nullptr};
+    pid_t child = -1;
+    const int result = ::posix_spawn(&child, program, &actions, &attributes,
+                                     arguments, no_environment);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) return -1;
+    // Idle priority only once it runs on its own: the program waits for
+    // its start.
     const struct sched_param no_priority {};
-    ::sched_setscheduler(0, SCHED_IDLE, &no_priority);
-    char byte;
-    while (::read(let_go, &byte, 1) > 0) {
-    }
-    ::close(fd);
-    ::_exit(0);
+    ::sched_setscheduler(child, SCHED_IDLE, &no_priority);
+    return child;
   }
 
   void Reap() {

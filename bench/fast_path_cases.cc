@@ -16,7 +16,9 @@
 #include "app/export_text.h"
 #include "bench_cases.h"
 #include "bench_files.h"
+#include "catalog/duplicate_pairs.h"
 #include "catalog/find_text.h"
+#include "catalog/pending_sort.h"
 #include "catalog/record_blocks.h"
 #include "catalog/records.h"
 #include "catalog/sort_catalog.h"
@@ -98,6 +100,52 @@ void ListingRuns(benchmark::State& state, const Workload& workload, Pass pass) {
   }
   ::close(null);
   Check(written == expected.size(), state, "the listing's size differs");
+}
+
+// The duplicates' lines of the pairs a sort found, written to /dev/null
+// on workers or on the program's thread alone; each run after a sort of
+// its own, untimed.
+void PairLinesPass(benchmark::State& state, const Workload& workload,
+                   Pass pass) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  DuplicatePair longest;
+  longest.note = kLongestPairNote;
+  int64_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    workload.PutCatalogWithSortPending();
+    auto bench = std::make_unique<BenchProgram>(workload);
+    SortedPairs pairs;
+    NoSortProgress progress;
+    SortWhenFlagged(
+        bench->program.files(), bench->program.random(), progress, [] {},
+        &pairs);
+    lines = 0;
+    state.ResumeTiming();
+    pairs.PutLines(PairRunOutput{
+        .run_pairs = 4096,  // as the command writes them
+        .room_per_pair = PairLineRoom(longest),
+        .write =
+            [](char* out, int64_t item, const DuplicatePair& pair) {
+              return PutPairLine(out, item, pair, /*csv=*/false);
+            },
+        .put =
+            [&](std::string_view bytes) {
+              lines += std::count(bytes.begin(), bytes.end(), '\n');
+              return ::write(null, bytes.data(), bytes.size()) ==
+                     static_cast<ssize_t>(bytes.size());
+            },
+        .threads = pass == Pass::kFast ? 0 : 1,
+    });
+    state.PauseTiming();
+    bench.reset();
+    state.ResumeTiming();
+  }
+  ::close(null);
+  Check(lines == workload.pairs, state,
+        "wrote " + std::to_string(lines) + " lines, expected " +
+            std::to_string(workload.pairs));
+  workload.PutCatalog();
 }
 
 // A search for a text no record holds: every block is read and searched.
@@ -278,7 +326,8 @@ void AddFastPathCases(const CaseAdder& add) {
        {Passes{"ListingRuns", ListingRuns},
         Passes{"SearchBlocks", SearchBlocks}, Passes{"SortPass", SortPass},
         Passes{"SortOfView", SortOfView},
-        Passes{"ReplaceAndRead", ReplaceAndRead}}) {
+        Passes{"ReplaceAndRead", ReplaceAndRead},
+        Passes{"PairLines", PairLinesPass}}) {
     for (const Pass pass : {Pass::kFast, Pass::kPlain}) {
       const PassRun run = passes.run;
       add((pass == Pass::kFast ? "Fast" : "Plain") + std::string(passes.name),

@@ -16,7 +16,7 @@ sizes="${SIZES:-32767,1000000,2000000}"
 large_sizes="${LARGE_SIZES-10000000}"
 # The cases that take a few seconds at ten million records, each with the
 # reference its ratio needs.
-large_cases="${LARGE_CASES:-CommandDuplicatesBesideCopy,SortAndPairScan,KeySort,Search,Grep,SearchRare,GrepRare,Listing,CatToFile,EditorLocate,CatToNull}"
+large_cases="${LARGE_CASES:-CommandDuplicatesBesideCopy,FastPairLines,PlainPairLines,SortAndPairScan,KeySort,Search,Grep,SearchRare,GrepRare,Listing,CatToFile,EditorLocate,CatToNull}"
 
 if [[ ! -x "$build/bench/vorplex_bench" ]]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -268,6 +268,8 @@ std::vector<RatioReporter::Line> RatioReporter::LinesOf(int64_t size) const {
                    "FastSortOfView", "PlainSortOfView"},
         std::tuple{"fast path: the old catalogue closed apart, then a read",
                    "FastReplaceAndRead", "PlainReplaceAndRead"},
+        std::tuple{"fast path: the duplicates' lines on workers",
+                   "FastPairLines", "PlainPairLines"},
         std::tuple{"fast path: AVX2 search of the catalogue's bytes",
                    "WideFindText", "PlainFindText"},
         std::tuple{"fast path: SSE2 search of the catalogue's bytes",

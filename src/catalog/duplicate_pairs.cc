@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/block_pass.h"
 #include "catalog/record_blocks.h"
 #include "shell/file_table.h"
 
@@ -392,13 +393,34 @@ bool SortedPairs::PutLines(const PairRunOutput& lines) {
         });
     return out;
   };
+  const auto put = [&](const char* start, const char* end) {
+    return lines.put(std::string_view(start, static_cast<size_t>(end - start)));
+  };
+  int64_t put_runs = 0;
+  // A thread pays for its start and the places of its runs only with
+  // enough runs to write.
+  constexpr int64_t kRunsEachThread = 64;
+  const int threads = lines.threads != 0
+                          ? lines.threads
+                          : static_cast<int>(std::clamp<int64_t>(
+                                runs / kRunsEachThread, 1, UsableCores()));
+  if (runs > 1 && threads > 1) {
+    const OrderedRunsEnd end = PutRunsInOrder(OrderedRuns{
+        .runs = runs,
+        .room_per_run = out_room,
+        .write = [&](int64_t run, int64_t, char* out) -> char* {
+          return write_run(run, out);
+        },
+        .put = lines.put,
+        .threads = threads,
+    });
+    if (end.refused) return false;
+    put_runs = end.put;  // the rest, where memory ran out, written here
+  }
+  if (put_runs == runs) return true;
   const auto out = std::make_unique_for_overwrite<char[]>(out_room);
-  for (int64_t run = 0; run < runs; ++run) {
-    const char* const end = write_run(run, out.get());
-    if (!lines.put(std::string_view(out.get(),
-                                    static_cast<size_t>(end - out.get())))) {
-      return false;
-    }
+  for (int64_t run = put_runs; run < runs; ++run) {
+    if (!put(out.get(), write_run(run, out.get()))) return false;
   }
   return true;
 }

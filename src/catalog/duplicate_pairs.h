@@ -44,12 +44,15 @@ struct PairRunOutput {
   int64_t run_pairs;     // the pairs of a run, at most
   size_t room_per_pair;  // the bytes `write` may write for a pair
   // Writes the line of `pair`, numbered `item` (from 1), at `out` and
-  // returns its end.
+  // returns its end; called on any thread, on several at once.
   std::function<char*(char* out, int64_t item, const DuplicatePair& pair)>
       write;
-  // Hands on the lines of one run; called for run after run in order.
-  // False stops the pass.
+  // Hands on the lines of one run; called for run after run in order, on
+  // the calling thread. False stops the pass.
   std::function<bool(std::string_view lines)> put;
+  // The threads that write, the calling one included; 0 to let the runs and
+  // the cores decide.
+  int threads = 0;
 };
 
 // The pairs of a catalogue found as it is sorted, from the bytes its sort
@@ -77,8 +80,7 @@ class SortedPairs : public SortedBuckets {
   bool Complete() const;
   // Makes the lines of every pair of the sorted catalogue, the pairs and
   // their order those of ScanDuplicatePairs over the sorted copy, in runs
-  // on the calling thread (cheap enough that workers would not pay for
-  // their start). Each record
+  // written on worker threads where there are enough of them. Each record
   // of a pair is decoded from its name and disk number alone, its other
   // fields zero bytes. False when `put` stopped the pass.
   bool PutLines(const PairRunOutput& lines);

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/base/host_errors.h"
 #include "platform/base/numbered_error.h"
@@ -25,9 +27,9 @@ namespace {
 // copying the program's memory, then set to idle priority, with every
 // signal blocked, an empty environment and nothing but the file and the
 // read end of a pipe; the pipe ends once the program has let go of the file,
-// and cat with it, the last to close the file. It is reaped without waiting at
-// the next close and when the closer goes. Where it cannot start, the file is
-// closed at once.
+// and cat with it, the last to close the file. Every holder that has ended
+// is reaped, without waiting, at the next close and when the closer goes.
+// Where none can start, the file is closed at once.
 class CloserApart {
  public:
   void Close(int fd) {
@@ -61,6 +63,11 @@ class CloserApart {
   }
 
   bool CloseApart(int& fd) {
+    try {
+      holders_.reserve(holders_.size() + 1);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     if (!AboveStandard(fd)) return false;
     int let_go[2];
     if (::pipe2(let_go, O_CLOEXEC) != 0) return false;
@@ -78,7 +85,7 @@ class CloserApart {
     // The program lets go first, so that the process's close is the last.
     ::close(fd);
     ::close(let_go[1]);
-    child_ = child;
+    holders_.push_back(child);
     return true;
   }
 
@@ -115,11 +122,15 @@ class CloserApart {
     return child;
   }
 
+  // Reaps the holders that have ended; one that ended before another is
+  // not left behind.
   void Reap() {
-    if (child_ > 0 && ::waitpid(child_, nullptr, WNOHANG) != 0) child_ = 0;
+    std::erase_if(holders_, [](pid_t holder) {
+      return ::waitpid(holder, nullptr, WNOHANG) != 0;
+    });
   }
 
-  pid_t child_ = 0;
+  std::vector<pid_t> holders_;
 };
 
 class PosixHostFiles : public HostFiles {
